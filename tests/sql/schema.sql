@@ -1,0 +1,1 @@
+CREATE TABLE t_probe (a VARCHAR(10)) DEFAULT CHARSET=sjis;
