@@ -19,12 +19,12 @@
 #define LAMP_PRODUCTINFO 7
 
 // Cache of the executable's folder, filled at most once. A spin lock word
-// guards only the first fill; bFilled is set after szFolder is complete and
+// guards only the first fill; nFilled is set after szFolder is complete and
 // before the lock is released, so a reader that sees it set needs no lock.
 struct APP_FOLDER_CACHE
 {
     char szFolder[260];
-    volatile BOOL bFilled;
+    volatile LONG nFilled; // a BOOL, read and set by interlocked operations
     volatile LONG nLock;
 };
 
