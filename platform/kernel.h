@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/handles.h"
 #include "platform/interlocked.h"
+#include "platform/memory.h"
 #include "platform/sysinfo.h"
 #include "platform/time.h"
 #include "platform/types.h"
