@@ -1,10 +1,10 @@
 // The string facilities: CString, the array and list containers, the
-// multi-byte functions and the runtime's conversions and bounded copies.
-// Path splitting and the shell path helpers are declared in platform/files.h,
-// which this header includes once it exists.
+// multi-byte functions, the runtime's conversions and bounded copies, path
+// splitting and the shell's path helpers.
 #pragma once
 
 #include "platform/collections.h"
 #include "platform/crt.h"
 #include "platform/cstring.h"
 #include "platform/mbcs.h"
+#include "platform/path.h"
