@@ -64,8 +64,9 @@ public:
         return m_nSize - 1;
     }
 
-    // New elements are value-initialised; nGrowBy is accepted for the
-    // framework's signature, growth is geometric whatever it says.
+    // New elements are value-initialised; size 0 frees the storage. nGrowBy
+    // is accepted for the framework's signature, growth is geometric
+    // whatever it says.
     void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1)
     {
         (void)nGrowBy;
@@ -76,6 +77,9 @@ public:
             new (&m_pData[m_nSize++]) TYPE();
         while (m_nSize > nNewSize)
             m_pData[--m_nSize].~TYPE();
+        // Emptying gives the storage back, as the framework does.
+        if (nNewSize == 0 && m_nMax > 0)
+            Reallocate(0);
     }
     void RemoveAll()
     {

@@ -34,6 +34,14 @@ double PlvAtof(const char *psz);
 #define strtoul(psz, ppEnd, nBase) PlvStrtoul(psz, ppEnd, nBase)
 #define atof(psz) PlvAtof(psz)
 
+// So that std::atoi and the others reach the same functions.
+namespace std
+{
+using ::PlvAtof;
+using ::PlvAtoi;
+using ::PlvStrtoul;
+} // namespace std
+
 long long _strtoi64(const char *psz, char **ppEnd, int nBase);
 unsigned long long _strtoui64(const char *psz, char **ppEnd, int nBase);
 long long _atoi64(const char *psz);

@@ -100,3 +100,9 @@ TEST(CrtTest, BoundedPrinting)
     EXPECT_EQ(2, _snprintf(szRaw, 4, "%s", "ab"));
     EXPECT_STREQ("ab", szRaw);
 }
+
+TEST(CrtTest, StdNamesReachTheSameConversions)
+{
+    EXPECT_EQ(INT_MAX, std::atoi("3000000000"));
+    EXPECT_EQ(0xFFFFFFFFul, std::strtoul("-1", nullptr, 10));
+}
