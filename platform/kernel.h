@@ -10,6 +10,8 @@
 #include "platform/handles.h"
 #include "platform/interlocked.h"
 #include "platform/memory.h"
+#include "platform/physical.h"
+#include "platform/process.h"
 #include "platform/sysinfo.h"
 #include "platform/time.h"
 #include "platform/types.h"

@@ -1,4 +1,5 @@
 #include "platform/error.h"
+#include "platform/kernel_object.h"
 #include "platform/memory.h"
 
 #include <cerrno>
@@ -586,4 +587,13 @@ size_t _aligned_msize(void *p, size_t nAlignment, size_t nOffset)
         return static_cast<size_t>(-1);
     }
     return (static_cast<AlignedHeader *>(p) - 1)->nSize;
+}
+
+BOOL IsPhysicalRange(LPVOID p, SIZE_T nSize)
+{
+    std::lock_guard<std::mutex> lock(Regions().mutex);
+    UINT_PTR nBase;
+    SIZE_T nFirst, nLast;
+    Region *pRegion = FindRegion(reinterpret_cast<UINT_PTR>(p), nSize, &nBase, &nFirst, &nLast);
+    return pRegion != NULL && pRegion->bPhysical;
 }

@@ -43,3 +43,7 @@ template <class T> std::shared_ptr<T> LookupKernelObjectAs(HANDLE hObject)
 {
     return std::dynamic_pointer_cast<T>(LookupKernelObject(hObject));
 }
+
+// TRUE when [p, p + nSize) lies inside one region that VirtualAlloc reserved
+// with MEM_PHYSICAL; the physical-page functions map only there.
+BOOL IsPhysicalRange(LPVOID p, SIZE_T nSize);
