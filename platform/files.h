@@ -106,7 +106,11 @@ HLOCAL LocalFree(HLOCAL hMem);
 // and '?'; "*" and "*.*" both match every name, letters match without regard
 // to case) or one exact path (NULL means "*"). Entries come in a fixed order:
 // "." and ".." first, then by name with a-z folded to A-Z, then by bytes.
-// Names on disk without a CP932 form are not listed. Each FindNextFile makes
+// Names on disk without a CP932 form are not listed. A symbolic link is
+// listed as itself: IsDirectory is FALSE for it (MatchesMask with
+// FILE_ATTRIBUTE_REPARSE_POINT is TRUE), so no walk follows one into another
+// folder. Times and sizes are read when FindNextFile makes an entry current.
+// Each FindNextFile makes
 // the next entry current and returns FALSE when that entry is the last one
 // (it is still valid) or when there was none left.
 class CFileFind
@@ -174,7 +178,9 @@ public:
 
 // fopen with a CP932 path and the Windows modes: with 't' each "\n" written
 // is stored as "\r\n" and each "\r\n" read is delivered as "\n"; without it
-// (or with 'b') bytes pass unchanged. Streams are closed on exec.
+// (or with 'b') bytes pass unchanged. Streams are closed on exec. A folder,
+// or a read-only file opened for writing, gives EACCES as on Windows.
+// Positions (ftell, fseek) are those of the bytes on disk.
 // fopen_s returns 0 or the errno and sets *ppFile (NULL on failure).
 errno_t fopen_s(FILE **ppFile, const char *pszFileName, const char *pszMode);
 FILE *_fsopen(const char *pszFileName, const char *pszMode, int nShareFlag);

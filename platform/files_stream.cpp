@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -119,6 +120,15 @@ FILE *OpenStream(const char *pszFileName, const char *pszMode, int *pnErrno)
     if (!PathToDisk(pszFileName, strDisk))
     {
         *pnErrno = ENOENT;
+        return nullptr;
+    }
+    // Windows opens no folder as a stream and writes no read-only file, not
+    // even for an administrator; here root would do both.
+    struct stat st;
+    if (stat(strDisk.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (strMode.find_first_of("wa+") != std::string::npos &&
+                                                                    (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)))
+    {
+        *pnErrno = EACCES;
         return nullptr;
     }
     FILE *tpRaw = fopen(strDisk.c_str(), strMode.c_str());

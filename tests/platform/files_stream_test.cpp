@@ -74,3 +74,15 @@ TEST_F(TextStreamTest, MissingFileGivesNoSuchFile)
     EXPECT_EQ(nullptr, _fsopen(m_folder.Path("no/none.txt"), "wt", _SH_DENYWR));
     EXPECT_EQ(EINVAL, fopen_s(&tp, m_folder.Path("f.txt"), "q"));
 }
+
+TEST_F(TextStreamTest, FoldersAndReadOnlyFilesAreRefusedAsOnWindows)
+{
+    FILE *tp = nullptr;
+    EXPECT_EQ(EACCES, fopen_s(&tp, m_folder.GetPath(), "rt"));
+    ASSERT_TRUE(m_folder.WriteFile("ro.txt", "x"));
+    ASSERT_TRUE(SetFileAttributesA(m_folder.Path("ro.txt"), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(EACCES, fopen_s(&tp, m_folder.Path("ro.txt"), "at"));
+    ASSERT_EQ(0, fopen_s(&tp, m_folder.Path("ro.txt"), "rt"));
+    fclose(tp);
+    EXPECT_EQ("x", m_folder.ReadFile("ro.txt"));
+}
