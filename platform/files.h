@@ -43,8 +43,9 @@ BOOL DeleteFileA(LPCSTR pszPath);
 // Read-only is "no write bit". Folders report FILE_ATTRIBUTE_DIRECTORY,
 // symbolic links FILE_ATTRIBUTE_REPARSE_POINT, other files READONLY or NORMAL.
 DWORD GetFileAttributesA(LPCSTR pszPath);
-// Only FILE_ATTRIBUTE_READONLY has an effect (on files): set removes every
-// write bit, clear gives the owner write permission back.
+// Only FILE_ATTRIBUTE_READONLY has an effect (on files, not on folders or
+// symbolic links): set removes every write bit, clear gives the owner write
+// permission back.
 BOOL SetFileAttributesA(LPCSTR pszPath, DWORD dwAttributes);
 
 // rename(2), with the Windows rules: without MOVEFILE_REPLACE_EXISTING an

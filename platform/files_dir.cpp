@@ -127,9 +127,11 @@ BOOL SetFileAttributesA(LPCSTR pszPath, DWORD dwAttributes)
     if (!PathToDisk(pszPath, strDisk))
         return FALSE;
     struct stat st;
-    if (stat(strDisk.c_str(), &st) != 0)
+    if (lstat(strDisk.c_str(), &st) != 0)
         return FailErrno(ERROR_FILE_NOT_FOUND);
-    if (S_ISDIR(st.st_mode))
+    // A link's own attributes are set, never its target's: a purge that
+    // clears read-only before deleting must not touch a file elsewhere.
+    if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
         return TRUE;
     mode_t mode = st.st_mode & 07777;
     if (dwAttributes & FILE_ATTRIBUTE_READONLY)

@@ -228,7 +228,7 @@ CString CFileFind::GetRoot() const
 ULONGLONG CFileFind::GetLength() const
 {
     CEntry *p = Current();
-    return (p != nullptr && p->bStat) ? (ULONGLONG)p->st.st_size : 0;
+    return (p != nullptr && p->bStat && S_ISREG(p->st.st_mode)) ? (ULONGLONG)p->st.st_size : 0;
 }
 
 BOOL CFileFind::GetLastWriteTime(CTime &refTime) const

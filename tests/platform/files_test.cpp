@@ -241,6 +241,15 @@ TEST_F(FilesTest, DeletingALinkLeavesItsTarget)
     EXPECT_FALSE(find.IsDirectory()); // a walk never descends through a link
     EXPECT_TRUE(DeleteFileA(m_folder.Path("link")));
     EXPECT_EQ("x", m_folder.ReadFile("keep/f"));
+
+    // Clearing read-only on a link leaves a read-only target as it is.
+    ASSERT_TRUE(SetFileAttributesA(m_folder.Path("keep/f"), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(0,
+              symlink(m_folder.Disk(m_folder.Path("keep/f")).c_str(), m_folder.Disk(m_folder.Path("flink")).c_str()));
+    EXPECT_TRUE(SetFileAttributesA(m_folder.Path("flink"), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(FILE_ATTRIBUTE_READONLY, GetFileAttributesA(m_folder.Path("keep/f")));
+    EXPECT_TRUE(DeleteFileA(m_folder.Path("flink")));
+    EXPECT_TRUE(PathFileExistsA(m_folder.Path("keep/f")));
 }
 
 TEST_F(FilesTest, FreeSpaceIsThatOfTheNearestExistingFolder)
