@@ -17,9 +17,11 @@
 class CCsv
 {
 public:
-    explicit CCsv(char cSeparator);
+    explicit CCsv(char cSeparator = ',');
     CCsv(const CCsv &src);
     CCsv &operator=(const CCsv &src);
+    CCsv(CCsv &&src) noexcept;
+    CCsv &operator=(CCsv &&src) noexcept;
     virtual ~CCsv();
 
     // Takes the text up to its line end (LF, or CR before LF or the end; a
@@ -85,8 +87,8 @@ public:
 
 private:
     void Split();
-    int ReadQuoted(int nPos);
-    int ReadUnquoted(int nPos);
+    int ReadQuoted(int nPos, CString &strColumn);
+    int ReadUnquoted(int nPos, CString &strColumn);
     int FindSeparator(int nPos) const;
 
     CString m_strLine;

@@ -56,7 +56,7 @@ private:
     CMemManager &operator=(const CMemManager &) = delete;
 
     void *Obtain(SIZE_T nSize, PHYSICAL_PAGES *pPages);
-    BOOL Release(BOOL* pbGone);
+    BOOL Release(BOOL *pbGone);
     HANDLE Heap() const;
 
     HANDLE m_hHeap;

@@ -1,0 +1,324 @@
+#include "library/csv.h"
+
+#include "library/value.h"
+#include "tests/common/test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::vector<std::string> Columns(const CCsv &csv)
+{
+    std::vector<std::string> vecColumns;
+    for (int i = 0; i < csv.GetCount(); i++)
+    {
+        CString str = csv.GetString(i);
+        vecColumns.push_back(std::string((const char *)str, str.GetLength()));
+    }
+    return vecColumns;
+}
+
+std::vector<std::string> SplitLine(const std::string &strLine)
+{
+    CCsv csv(',');
+    int nCount = csv.SetLine(strLine.c_str());
+    EXPECT_EQ(nCount, csv.GetCount());
+    return Columns(csv);
+}
+
+void WriteBytes(const std::string &strPath, const std::string &strBytes)
+{
+    std::ofstream file(strPath, std::ios::binary);
+    file << strBytes;
+}
+
+std::string ReadBytes(const std::string &strPath)
+{
+    std::ifstream file(strPath, std::ios::binary);
+    std::stringstream ss;
+    ss << file.rdbuf();
+    return ss.str();
+}
+
+typedef std::vector<std::string> Cols;
+
+} // namespace
+
+TEST(CsvTest, SplitsQuotedAndUnquotedFields)
+{
+    static const struct
+    {
+        const char *pszLine;
+        Cols vecColumns;
+    } s_aCases[] = {
+        {"a,b,c", {"a", "b", "c"}},
+        {"a,,b", {"a", "", "b"}},
+        {",", {"", ""}},
+        {"a,b,", {"a", "b", ""}},
+        {"", {}},
+        {"\n", {}},
+        {"\r\n", {}},
+        {"   ", {"   "}},
+        {"\"a,b\",c", {"a,b", "c"}}, // separator inside quotes
+        {"\"a\"x,c", {"a", "c"}},    // text after the closing quote is dropped
+        {"\"a\"x", {"a"}},
+        {"\"a\"\"b\",c", {"a\"b", "c"}}, // doubled quote
+        {"\"\"", {""}},
+        {"\"\",x", {"", "x"}},
+        {"\"\"\"\"", {"\""}},
+        {"\"a,b", {"a,b"}},     // no closing quote: the rest of the line
+        {"\"a,", {"a,"}},       // ... and no empty last column
+        {" \"a\"", {" \"a\""}}, // a quote after a blank is ordinary
+        {"a\"b", {"a\"b"}},
+        {"a,b\r\n", {"a", "b"}},
+        {"a,b\r", {"a", "b"}},
+        {"a\rb,c", {"a\rb", "c"}}, // a lone CR stays in its column
+        {"a,b\nc,d", {"a", "b"}},
+        {"\"a\nb\",c", {"a"}}, // the line ends at the LF even inside quotes
+        {"\"x\",", {"x", ""}},
+    };
+    for (const auto &c : s_aCases)
+        EXPECT_EQ(SplitLine(c.pszLine), c.vecColumns) << c.pszLine;
+}
+
+// CP932 trail bytes overlap ASCII (0x40 to 0x7E; ソ is 83 5C): none may end a
+// field, and a lead byte never pairs with the NUL that ends the text.
+TEST(CsvTest, NeverSplitsADoubleByteCharacter)
+{
+    CCsv csvPipe('|');
+    csvPipe.SetLine("\x83\x7C|b");
+    EXPECT_EQ(Columns(csvPipe), (Cols{"\x83\x7C", "b"}));
+
+    CCsv csvBackslash('\\');
+    csvBackslash.SetLine("\x83\x5C\\\"\x83\x5C\"");
+    EXPECT_EQ(Columns(csvBackslash), (Cols{"\x83\x5C", "\x83\x5C"}));
+
+    // A lead byte carries a LF or a quote after it.
+    EXPECT_EQ(SplitLine("\x81\n,b"), (Cols{"\x81\n", "b"}));
+    EXPECT_EQ(SplitLine("\"\x81\"\",b\""), (Cols{"\x81\"", "b\""}));
+    // A lead byte at the very end stands alone.
+    EXPECT_EQ(SplitLine("a,\x81"), (Cols{"a", "\x81"}));
+    EXPECT_EQ(SplitLine("\"a\x81"), (Cols{"a\x81"}));
+    EXPECT_EQ(SplitLine("ソ,表"), (Cols{"ソ", "表"}));
+}
+
+TEST(CsvTest, ColumnAccessOutsideTheColumns)
+{
+    CCsv csv(',');
+    csv.SetLine("1,-2,x");
+    CString str = "kept";
+    EXPECT_TRUE(csv.GetString(5).IsEmpty());
+    EXPECT_EQ(csv.GetInt(5), 0);
+    EXPECT_EQ(csv.GetDouble(-1), 0.0);
+    EXPECT_FALSE(csv.GetAt(&str, 5));
+    EXPECT_TRUE(str.IsEmpty());
+    EXPECT_FALSE(csv.GetAt(NULL, 0));
+    int nValue = 9;
+    EXPECT_FALSE(csv.GetData(3, &nValue, VALUE_INT));
+    EXPECT_EQ(nValue, 9);
+
+    EXPECT_TRUE(csv.GetAt(&str, 2));
+    EXPECT_STREQ(str, "x");
+    EXPECT_EQ(csv.GetInt(1), -2);
+    EXPECT_EQ(csv.GetUInt(1), 4294967294u);
+    EXPECT_EQ(csv.GetBool(0), 1);
+    EXPECT_EQ(csv.GetInt64(1), -2);
+    EXPECT_EQ(csv.GetLong(2), 0);
+    char szSmall[2];
+    EXPECT_FALSE(csv.GetData(2, szSmall, VALUE_PSTR, 1));
+    EXPECT_TRUE(csv.GetData(2, szSmall, VALUE_PSTR, sizeof(szSmall)));
+    EXPECT_STREQ(szSmall, "x");
+}
+
+TEST(CsvTest, SettersChangeColumnsButNotTheLine)
+{
+    CCsv csv(';');
+    csv.SetLine("a;b");
+    EXPECT_EQ(csv.SetCount(0), 0);
+    EXPECT_EQ(csv.GetCount(), 0);
+    EXPECT_EQ(csv.SetCount(-1), 0);
+    EXPECT_EQ(csv.SetCount(4), 4);
+    EXPECT_TRUE(csv.SetInt(0, -5));
+    EXPECT_TRUE(csv.SetDouble(1, 1.5));
+    EXPECT_TRUE(csv.SetString(2, "b,c"));
+    EXPECT_TRUE(csv.SetByte(3, (BYTE)65));
+    EXPECT_FALSE(csv.SetInt(4, 1)); // never grows
+    EXPECT_FALSE(csv.SetAt("x", -1));
+    EXPECT_TRUE(csv.SetData(3, &csv, 11)); // an invalid code stores an empty text
+    EXPECT_STREQ(csv.GetLine(), "a;b");
+
+    // The comma joins whatever the separator, and nothing is quoted.
+    CString strLine;
+    EXPECT_EQ(csv.MakeLine(&strLine, TRUE), 17);
+    EXPECT_STREQ(strLine, "-5,1.500000,b,c,\n");
+    EXPECT_EQ(SplitLine((const char *)strLine).size(), 5u);
+    EXPECT_EQ(csv.MakeLine(NULL, TRUE), -1);
+
+    CCsv csvEmpty(',');
+    EXPECT_EQ(csvEmpty.MakeLine(&strLine, FALSE), 0);
+    EXPECT_EQ(csvEmpty.MakeLine(&strLine, TRUE), 1);
+    EXPECT_STREQ(strLine, "\n");
+}
+
+TEST(CsvTest, CopiesAreIndependent)
+{
+    CCsv csv(';');
+    csv.SetLine("a;b");
+    CCsv csvCopy(csv);
+    CCsv csvAssigned(',');
+    csvAssigned = csv;
+    csv.SetAt("changed", 0);
+    csvAssigned = csvAssigned;
+    EXPECT_EQ(Columns(csvCopy), (Cols{"a", "b"}));
+    EXPECT_EQ(Columns(csvAssigned), (Cols{"a", "b"}));
+    EXPECT_EQ(csvAssigned.GetSeparator(), ';');
+    EXPECT_STREQ(csvAssigned.GetLine(), "a;b");
+}
+
+class CsvFileTest : public TestFolderTest
+{
+protected:
+    std::string FolderPath() const
+    {
+        return (const char *)m_folder.GetPath();
+    }
+    std::string Path(const char *pszName)
+    {
+        return FolderPath() + "/" + pszName;
+    }
+
+    std::vector<Cols> ReadRows(const std::string &strBytes, BOOL *pbResult = NULL)
+    {
+        std::string strPath = Path("in.csv");
+        WriteBytes(strPath, strBytes);
+        CCsvFile file;
+        file.SetFileName(strPath.c_str());
+        BOOL bResult = file.Read();
+        if (pbResult != NULL)
+            *pbResult = bResult;
+        std::vector<Cols> vecRows;
+        for (int i = 0; i < file.GetCount(); i++)
+            vecRows.push_back(Columns(file.GetAt(i)));
+        return vecRows;
+    }
+};
+
+TEST_F(CsvFileTest, ReadsEveryLineAsARow)
+{
+    static const struct
+    {
+        std::string strBytes;
+        std::vector<Cols> vecRows;
+    } s_aCases[] = {
+        {"h1,h2\n1,2\n3,4\n", {{"h1", "h2"}, {"1", "2"}, {"3", "4"}}},
+        {"h1,h2\n1,2\n3,4", {{"h1", "h2"}, {"1", "2"}, {"3", "4"}}},
+        {"h1,h2\n1,2\n3,4\n\n", {{"h1", "h2"}, {"1", "2"}, {"3", "4"}, {}}},
+        {"h1,h2\r\n1,2\r\n", {{"h1", "h2"}, {"1", "2"}}}, // Windows-written: no CR reaches a column
+        {"a\rb,c\r\n", {{"a\rb", "c"}}},                  // a lone CR is data
+        {"a\tb,\"c\td\"\n", {{"ab", "cd"}}},              // every TAB goes, inside quotes too
+        {std::string("x,y\n\0z\n", 7), {{"x", "y"}}},     // a NUL first byte ends the file
+        {std::string("x\0y,z\n1\n", 9), {{"x"}, {"1"}}},  // a later NUL cuts its line
+    };
+    for (const auto &c : s_aCases)
+    {
+        BOOL bResult = FALSE;
+        EXPECT_EQ(ReadRows(c.strBytes, &bResult), c.vecRows) << c.strBytes;
+        EXPECT_TRUE(bResult) << c.strBytes;
+    }
+}
+
+// Lines are read 512 bytes at a time; the chunk edges must neither cut a line
+// nor glue two together, and a CR LF split across an edge is still a line end.
+TEST_F(CsvFileTest, ReadsLinesOfAnyLength)
+{
+    for (int nLength : {511, 512, 513, 1023, 1024, 1025, 1200})
+    {
+        std::string strLong = "a," + std::string(nLength - 2, 'x');
+        Cols vecLong = {"a", strLong.substr(2)};
+        for (std::string strEnd : {"\n", "\r\n"})
+        {
+            BOOL bResult = FALSE;
+            EXPECT_EQ(ReadRows(strLong + strEnd + "b,c" + strEnd, &bResult), (std::vector<Cols>{vecLong, {"b", "c"}}))
+                << nLength << " " << strEnd.size();
+            EXPECT_TRUE(bResult);
+            // The long line last, with and without its line end.
+            EXPECT_EQ(ReadRows("b,c" + strEnd + strLong + strEnd), (std::vector<Cols>{{"b", "c"}, vecLong})) << nLength;
+            EXPECT_EQ(ReadRows("b,c" + strEnd + strLong), (std::vector<Cols>{{"b", "c"}, vecLong})) << nLength;
+        }
+    }
+}
+
+TEST_F(CsvFileTest, MissingOrEmptyFileGivesFalseAndNoRows)
+{
+    CCsvFile file;
+    CCsv csv(',');
+    csv.SetLine("old");
+    file.Add(csv);
+    file.SetFileName(Path("missing.csv").c_str());
+    EXPECT_FALSE(file.Read());
+    EXPECT_EQ(file.GetCount(), 0);
+
+    BOOL bResult = TRUE;
+    EXPECT_TRUE(ReadRows("", &bResult).empty());
+    EXPECT_FALSE(bResult);
+}
+
+TEST_F(CsvFileTest, WritesRowsWithCrLfAndCreatesTheFolder)
+{
+    CCsvFile file;
+    CCsv csv(',');
+    csv.SetLine("a,日本");
+    EXPECT_EQ(file.Add(csv), 0);
+    csv.SetLine("");
+    EXPECT_EQ(file.Add(csv), 1);
+    csv.SetLine("x");
+    EXPECT_EQ(file.Add(csv), 2);
+    csv.SetLine("b,\"c,d\"");
+    file.SetAt(2, csv);
+    std::string strPath = Path("sub/deeper/out.csv");
+    file.SetFileName(strPath.c_str());
+    ASSERT_TRUE(file.Write());
+    EXPECT_EQ(ReadBytes(strPath), "a,日本\r\n\r\nb,c,d\r\n");
+
+    CCsvFile fileBack;
+    fileBack.SetFileName(strPath.c_str());
+    ASSERT_TRUE(fileBack.Read());
+    ASSERT_EQ(fileBack.GetCount(), 3);
+    EXPECT_EQ(Columns(fileBack.GetAt(2)), (Cols{"b", "c", "d"}));
+    fileBack.RemoveAll();
+    EXPECT_EQ(fileBack.GetCount(), 0);
+}
+
+TEST_F(CsvFileTest, WriteReportsAFileThatCannotBeOpened)
+{
+    // A folder stands where the file must go.
+    std::string strPath = Path("taken");
+    CStringArray arLines;
+    arLines.Add("a\n");
+    CCsvFile file;
+    file.SetFileName((strPath + "/").c_str());
+    EXPECT_FALSE(file.WriteLines(arLines));
+    file.SetFileName((FolderPath() + "/plain").c_str());
+    ASSERT_TRUE(file.WriteLines(arLines));
+    file.SetFileName((FolderPath() + "/plain/under.csv").c_str());
+    EXPECT_FALSE(file.WriteLines(arLines));
+}
+
+TEST_F(CsvFileTest, WriteRefusesAFolderBeyondTheFixedBuffers)
+{
+    std::string strFolder = FolderPath();
+    while (strFolder.size() < 300)
+        strFolder += "/dddddddddddddddddddd";
+    CStringArray arLines;
+    arLines.Add("a\n");
+    CCsvFile file;
+    file.SetFileName((strFolder + "/f.csv").c_str());
+    EXPECT_FALSE(file.WriteLines(arLines));
+}
