@@ -507,7 +507,11 @@ BOOL HeapSetInformation(HANDLE hHeap, HEAP_INFORMATION_CLASS eClass, PVOID pInfo
     if (eClass != HeapCompatibilityInformation || pInformation == NULL || nLength != sizeof(ULONG) ||
         *static_cast<ULONG *>(pInformation) > 2)
         return Fail(ERROR_INVALID_PARAMETER);
-    return HeapFrom(hHeap) != NULL;
+    if (HeapFrom(hHeap) == NULL)
+        return FALSE;
+    // malloc has no heap modes to switch between: say so rather than
+    // report a low-fragmentation heap that does not exist.
+    return Fail(ERROR_NOT_SUPPORTED);
 }
 
 // ---- aligned blocks ----

@@ -85,8 +85,8 @@ LPVOID HeapReAlloc(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem, SIZE_T dwBytes);
 // TRUE for NULL; FALSE (ERROR_INVALID_PARAMETER) for a block of another heap.
 BOOL HeapFree(HANDLE hHeap, DWORD dwFlags, LPVOID lpMem);
 SIZE_T HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem); // (SIZE_T)-1 on failure
-// Compatibility value 2 (the low-fragmentation heap) and the termination
-// switch are accepted; they change nothing, as malloc needs neither.
+// The termination switch is accepted (it changes nothing). A compatibility
+// value fails with ERROR_NOT_SUPPORTED: there is no heap mode to select.
 BOOL HeapSetInformation(HANDLE hHeap, HEAP_INFORMATION_CLASS eClass, PVOID pInformation, SIZE_T nLength);
 
 // nAlignment a power of two; NULL (errno EINVAL or ENOMEM) otherwise.

@@ -102,10 +102,12 @@ TEST(HeapTest, BlocksAreAlignedZeroedOnRequestAndOwnedByTheirHeap)
     EXPECT_FALSE(HeapDestroy(hHeap));
 }
 
-TEST(HeapTest, LowFragmentationSettingIsAccepted)
+TEST(HeapTest, LowFragmentationSettingIsNotSupported)
 {
     ULONG ulValue = 2;
-    EXPECT_TRUE(HeapSetInformation(GetProcessHeap(), HeapCompatibilityInformation, &ulValue, sizeof(ulValue)));
+    SetLastError(0);
+    EXPECT_FALSE(HeapSetInformation(GetProcessHeap(), HeapCompatibilityInformation, &ulValue, sizeof(ulValue)));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
     ulValue = 7;
     EXPECT_FALSE(HeapSetInformation(GetProcessHeap(), HeapCompatibilityInformation, &ulValue, sizeof(ulValue)));
     EXPECT_FALSE(HeapSetInformation(NULL, HeapCompatibilityInformation, &ulValue, 2));
