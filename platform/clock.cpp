@@ -187,6 +187,9 @@ BOOL CFakeClock::WaitFor(std::unique_lock<std::mutex> &lk, std::condition_variab
 {
     if (dwMilliseconds == INFINITE || fnReady())
         return CClock::WaitFor(lk, cv, dwMilliseconds, fnReady);
+    // A poll is no sleep: it must not show up in WaitForSleepers.
+    if (dwMilliseconds == 0)
+        return FALSE;
     LONGLONG llEnd;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

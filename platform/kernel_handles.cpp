@@ -164,7 +164,9 @@ DWORD CMutexObject::Wait(DWORD dwMilliseconds)
         if (dwMilliseconds != INFINITE && ullNow >= ullEnd)
             return WAIT_TIMEOUT;
         DWORD dwSlice = dwMilliseconds == INFINITE ? 10 : static_cast<DWORD>(std::min<ULONGLONG>(10, ullEnd - ullNow));
-        clock.WaitFor(lock, m_cv, dwSlice, [this] { return m_nRecursion == 0; });
+        // Ready when the lock can be taken; the next round takes it for good
+        // (a second flock of our own descriptor is harmless).
+        clock.WaitFor(lock, m_cv, dwSlice, [this] { return IsSignalledLocked(); });
     }
 }
 

@@ -91,10 +91,13 @@ Region *FindRegion(UINT_PTR p, SIZE_T n, UINT_PTR *pnBase, SIZE_T *pnFirst, SIZE
 }
 
 // A granularity-aligned mapping: over-map by one granule and trim both ends.
+// Only reserved ranges skip the swap reservation: committed memory is
+// accounted for, as a commit is on Windows.
 void *MapAligned(SIZE_T nSize, int nProt)
 {
     SIZE_T nMap = nSize + GRANULARITY;
-    void *p = mmap(NULL, nMap, nProt, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    int nFlags = MAP_PRIVATE | MAP_ANONYMOUS | (nProt == PROT_NONE ? MAP_NORESERVE : 0);
+    void *p = mmap(NULL, nMap, nProt, nFlags, -1, 0);
     if (p == MAP_FAILED)
         return NULL;
     UINT_PTR nStart = reinterpret_cast<UINT_PTR>(p);

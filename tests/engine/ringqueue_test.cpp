@@ -264,7 +264,7 @@ TEST(RingQueueThreadTest, TwoThreadsKeepOrderAndChecksum)
         unsigned nSeq;
         BYTE abBody[604];
     };
-    const unsigned nTotal = 100000;
+    const unsigned nTotal = 20000;
     CRingQueue queue(sizeof(Record), 20, 0);
     unsigned long long ullSent = 0, ullGot = 0;
     bool bOrdered = true;

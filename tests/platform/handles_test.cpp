@@ -245,6 +245,37 @@ TEST_F(NamedMutexTest, OwnerExcludesOtherProcessesUntilReleaseOrEnd)
     EXPECT_EQ(WaitInChild(), WAIT_OBJECT_0);
 }
 
+TEST_F(NamedMutexTest, TimedWaitOutlastsAnotherProcessesHold)
+{
+    std::string strPath = m_strFolder + "/" + m_strName + ".lock";
+    int anToChild[2], anToParent[2];
+    ASSERT_EQ(pipe(anToChild), 0);
+    ASSERT_EQ(pipe(anToParent), 0);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        int nFd = open(strPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        char c = flock(nFd, LOCK_EX) == 0 ? 'L' : 'E';
+        (void)!write(anToParent[1], &c, 1);
+        (void)!read(anToChild[0], &c, 1); // hold until the parent says go
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(anToParent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+    HANDLE hMutex = CreateMutexA(NULL, FALSE, m_strName.c_str());
+    {
+        CFakeClock clock(CFakeClock::AUTO_ADVANCE);
+        EXPECT_EQ(WaitForSingleObject(hMutex, 50), WAIT_TIMEOUT);
+        EXPECT_GE(clock.GetElapsed(), 50u);
+    }
+    (void)!write(anToChild[1], "g", 1);
+    EXPECT_EQ(WaitForSingleObject(hMutex, INFINITE), WAIT_OBJECT_0); // the child's end frees it
+    waitpid(pid, NULL, 0);
+    ReleaseMutex(hMutex);
+    CloseHandle(hMutex);
+}
+
 TEST_F(NamedMutexTest, SameNameInThisProcessIsOneReentrantMutex)
 {
     HANDLE hFirst = CreateMutexA(NULL, TRUE, m_strName.c_str());
