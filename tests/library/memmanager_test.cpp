@@ -180,3 +180,20 @@ TEST(MemManagerTest, HeapKindUsesTheGivenHeap)
     }
     EXPECT_TRUE(HeapDestroy(hHeap));
 }
+
+// A locked block whose memory was released although the unlock failed is
+// gone: keeping it would make the next Free release it a second time.
+TEST(MemManagerTest, LockedBlockIsForgottenOnceItsMemoryIsReleased)
+{
+#ifdef _DEBUG
+    GTEST_SKIP() << "the failed release stops a debug build at its assertion";
+#endif
+    CMemManager mem;
+    ASSERT_TRUE(mem.Init(MEMKIND_LOCKED, NULL, 0, NULL));
+    void *p = mem.Alloc(4096);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(VirtualUnlock(p, 4096));
+    EXPECT_FALSE(mem.Free());
+    EXPECT_TRUE(mem.IsEmpty());
+    EXPECT_TRUE(mem.Free());
+}

@@ -60,6 +60,13 @@ template <typename F> int RunInChild(F fnChild)
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
 
+bool IsCapabilityEffective(int nCap)
+{
+    __user_cap_header_struct tHeader = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct atData[2];
+    return syscall(SYS_capget, &tHeader, atData) == 0 && (atData[nCap / 32].effective & (1u << (nCap % 32))) != 0;
+}
+
 bool DropCapability(int nCap)
 {
     __user_cap_header_struct tHeader = {_LINUX_CAPABILITY_VERSION_3, 0};
@@ -286,6 +293,7 @@ TEST(SystemPrivilegeTest, ShutdownGoesThroughTheHook)
         });
     EXPECT_TRUE(ShutdownSystem(5));
     EXPECT_EQ(s_uFlags, 5u);
+    EXPECT_FALSE(IsCapabilityEffective(CAP_SYS_BOOT)); // left disabled
     s_bResult = FALSE;
     EXPECT_FALSE(ShutdownSystem(8));
     EXPECT_EQ(s_uFlags, 8u);
