@@ -434,6 +434,10 @@ BOOL CCsvFile::Read()
         // Each row is parsed in its place rather than copied in.
         m_arCsv[i] = CCsv(',');
         m_arCsv[i].SetLine(strLine);
+        // The row holds its own copy; giving the text back now lets the
+        // rows still to come reuse its memory.
+        strLine.Empty();
+        strLine.FreeExtra();
     }
     return TRUE;
 }
