@@ -42,9 +42,8 @@ BOOL CThread::Start(int nIdealProcessor, int nPriority)
         }
         SetThreadIdealProcessor(m_pThread->m_hThread, static_cast<DWORD>(nIdealProcessor));
     }
+    // A failure is ignored: every wait on the NULL handle fails, which ends the loop.
     m_hStopEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
-    if (m_hStopEvent == NULL)
-        m_hStopEvent = INVALID_HANDLE_VALUE; // every wait on it fails, which ends the loop
     m_pThread->m_bAutoDelete = FALSE;
     m_pThread->ResumeThread();
     return TRUE;

@@ -89,6 +89,12 @@ CFakeClock::CFakeClock(Mode eMode) : m_eMode(eMode)
 CFakeClock::~CFakeClock()
 {
     Install(m_pPrevious);
+    // A thread still blocked here would wake in freed memory: end its wait
+    // as if the time had come, and let it leave first.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_bClosing = true;
+    m_cvAdvanced.notify_all();
+    m_cvAdvanced.wait(lock, [this] { return m_nSleepers == 0; });
 }
 
 LONGLONG CFakeClock::NowLocked() const
@@ -178,8 +184,9 @@ void CFakeClock::Sleep(DWORD dwMilliseconds)
         return;
     ++m_nSleepers;
     m_cvAdvanced.notify_all();
-    m_cvAdvanced.wait(lock, [&] { return m_llElapsed >= llEnd; });
+    m_cvAdvanced.wait(lock, [&] { return m_llElapsed >= llEnd || m_bClosing; });
     --m_nSleepers;
+    m_cvAdvanced.notify_all();
 }
 
 BOOL CFakeClock::WaitFor(std::unique_lock<std::mutex> &lk, std::condition_variable &cv, DWORD dwMilliseconds,
@@ -214,12 +221,13 @@ BOOL CFakeClock::WaitFor(std::unique_lock<std::mutex> &lk, std::condition_variab
         }
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_llElapsed >= llEnd)
+            if (m_llElapsed >= llEnd || m_bClosing)
                 break;
         }
         cv.wait_for(lk, std::chrono::milliseconds(1));
     }
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_nSleepers;
+    m_cvAdvanced.notify_all();
     return bReady;
 }

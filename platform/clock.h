@@ -39,8 +39,8 @@ protected:
 };
 
 // A fake clock for one test's scope: installed by the constructor, the
-// previous clock put back by the destructor. Every thread that uses it must
-// have stopped before it goes.
+// previous clock put back by the destructor. Every thread that uses it should
+// have stopped before it goes; a thread still blocked in it is let go first.
 //
 // MANUAL: time moves only by Advance. Sleep and timed waits block until the
 // test has advanced the clock past their end.
@@ -94,4 +94,5 @@ private:
     LONGLONG m_llPerfBase;
     LONGLONG m_llWallBase;
     int m_nSleepers = 0;
+    bool m_bClosing = false; // the destructor runs: every wait ends
 };

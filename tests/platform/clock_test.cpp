@@ -70,3 +70,21 @@ TEST(FakeClockTest, AutoAdvanceSleepReturnsAtOnce)
         Sleep(100); // the log thread's 51 passes, without waiting 5.1 s
     EXPECT_EQ(GetTickCount64() - ullStart, 5100u);
 }
+
+TEST(FakeClockThreadTest, DestructionLetsABlockedSleeperGo)
+{
+    std::atomic<bool> bWoke{false};
+    std::thread t;
+    {
+        CFakeClock clock(CFakeClock::MANUAL);
+        t = std::thread(
+            [&]
+            {
+                Sleep(100000);
+                bWoke = true;
+            });
+        ASSERT_TRUE(clock.WaitForSleepers(1));
+    }
+    t.join();
+    EXPECT_TRUE(bWoke);
+}
