@@ -50,16 +50,46 @@ private:
     iconv_t m_cd;
 };
 
-CConverter &ToUtf8()
+// One pair per thread, owned by a thread_local. At process exit the main
+// thread's thread_locals are destroyed before the statics, and statics still
+// convert paths then (the log set's last flush), so once the pair is gone a
+// caller gets a fresh converter of its own.
+struct CConverterPair
 {
-    thread_local CConverter s_conv("UTF-8", "CP932");
-    return s_conv;
+    CConverter toUtf8{"UTF-8", "CP932"};
+    CConverter toCp932{"CP932", "UTF-8"};
+};
+
+// Trivially destructible, so it can still be read after the owner is gone.
+thread_local bool t_bPairGone = false;
+
+struct CPairOwner
+{
+    CConverterPair *pPair = nullptr;
+    ~CPairOwner()
+    {
+        delete pPair;
+        t_bPairGone = true;
+    }
+};
+
+CConverterPair *ThreadPair()
+{
+    if (t_bPairGone)
+        return nullptr;
+    thread_local CPairOwner s_owner;
+    if (s_owner.pPair == nullptr)
+        s_owner.pPair = new CConverterPair;
+    return s_owner.pPair;
 }
 
-CConverter &ToCp932()
+template <typename F> auto WithConverter(bool bToUtf8, F fn)
 {
-    thread_local CConverter s_conv("CP932", "UTF-8");
-    return s_conv;
+    CConverterPair *pPair = ThreadPair();
+    if (pPair != nullptr)
+        return fn(bToUtf8 ? pPair->toUtf8 : pPair->toCp932);
+    CConverter conv(bToUtf8 ? "UTF-8" : "CP932", bToUtf8 ? "CP932" : "UTF-8");
+    return fn(conv);
 }
 
 BOOL ConvertWhole(CConverter &conv, const char *p, size_t nBytes, std::string &strOut)
@@ -74,18 +104,18 @@ BOOL ConvertWhole(CConverter &conv, const char *p, size_t nBytes, std::string &s
 
 BOOL Cp932ToUtf8(const char *p, size_t nBytes, std::string &strOut)
 {
-    return ConvertWhole(ToUtf8(), p, nBytes, strOut);
+    return WithConverter(true, [&](CConverter &conv) { return ConvertWhole(conv, p, nBytes, strOut); });
 }
 
 BOOL Utf8ToCp932(const char *p, size_t nBytes, std::string &strOut)
 {
-    return ConvertWhole(ToCp932(), p, nBytes, strOut);
+    return WithConverter(false, [&](CConverter &conv) { return ConvertWhole(conv, p, nBytes, strOut); });
 }
 
 std::string Cp932ToUtf8Lossy(const char *p, size_t nBytes)
 {
     std::string strOut;
-    while (!ToUtf8().Run(&p, &nBytes, strOut))
+    while (!WithConverter(true, [&](CConverter &conv) { return conv.Run(&p, &nBytes, strOut); }))
     {
         if (nBytes == 0)
             break;

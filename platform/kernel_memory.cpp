@@ -304,16 +304,18 @@ struct CHeap
     BlockHeader *pFirst = NULL;
 };
 
+// Never destroyed: statics destroyed at exit (the log set's buffers) free
+// their blocks after any registry made later than they were would be gone.
 std::mutex &HeapSetMutex()
 {
-    static std::mutex s_mutex;
-    return s_mutex;
+    static std::mutex *s_pMutex = new std::mutex;
+    return *s_pMutex;
 }
 
 std::set<CHeap *> &LiveHeaps()
 {
-    static std::set<CHeap *> s_heaps;
-    return s_heaps;
+    static std::set<CHeap *> *s_pHeaps = new std::set<CHeap *>;
+    return *s_pHeaps;
 }
 
 CHeap *ProcessHeap()
