@@ -40,6 +40,8 @@ BOOL IsFolderExist(CString strPath);
 // component that begins with the application's name (case-insensitive),
 // into a 260-byte buffer; "" when no component does.
 void GetExeBaseFolder(char *pszFolder);
+// The same for a given application name; "" when pszAppName is NULL or "".
+void GetExeBaseFolder(LPCSTR pszAppName, char *pszFolder);
 // Posts to the main frame's active view; nothing when there is no main
 // window or no active view. Never blocks, never fails.
 void PostViewMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
