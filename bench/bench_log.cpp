@@ -1,0 +1,116 @@
+// Queuing and flushing log lines: 100 000 lines through one daily log, a
+// flush after every 200 lines (the file queue's bound: one open, one write
+// and one close per flush), beside spdlog's single-threaded file sink
+// writing the same texts with the same stamp layout and CR LF, flushed
+// after every 200 lines as well. Reported as lines per second
+// (items_per_second).
+#include "bench/log_peer.h"
+#include "library/dailylog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+const int LINES_PER_RUN = 100000;
+const int LINES_PER_FLUSH = 200;
+
+// Texts shaped like the collectors' and the writer's lines, CP932 bytes.
+std::vector<CString> MakeTexts()
+{
+    std::vector<CString> vecTexts;
+    for (int i = 0; i < LINES_PER_FLUSH; i++)
+    {
+        CString strText;
+        strText.Format("[マイニングデータ] DB登録 Ret = 1 /data/in/mining%02d/MC%03d_20230322_0905%02d.csv", i % 6, i,
+                       i % 60);
+        vecTexts.push_back(strText);
+    }
+    return vecTexts;
+}
+
+std::string MakeFolder()
+{
+    char szTemplate[] = "/tmp/plovante-bench-log-XXXXXX";
+    const char *pszFolder = mkdtemp(szTemplate);
+    if (pszFolder == NULL)
+    {
+        perror("mkdtemp");
+        exit(1);
+    }
+    return pszFolder;
+}
+
+void RemoveFolder(const std::string &strFolder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(strFolder, ec);
+}
+
+void BM_DailyLogQueueAndFlush(benchmark::State &state)
+{
+    std::vector<CString> vecTexts = MakeTexts();
+    std::string strFolder = MakeFolder();
+    DAILYLOG_SETTING tSetting;
+    memset(&tSetting, 0, sizeof(tSetting));
+    tSetting.bEnable = TRUE;
+    snprintf(tSetting.szDir, sizeof(tSetting.szDir), "%s", strFolder.c_str());
+    snprintf(tSetting.szName, sizeof(tSetting.szName), "BenchLog");
+    tSetting.nRestSize = 0;
+    tSetting.nDaysOfDeadLine = 30;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // A fresh day's file per run keeps it under the 10 MiB limit.
+        RemoveFolder(strFolder);
+        state.ResumeTiming();
+
+        CDailyLog log;
+        log.Init(&tSetting);
+        for (int i = 0; i < LINES_PER_RUN; i++)
+        {
+            log.Write(vecTexts[i % LINES_PER_FLUSH]);
+            if ((i + 1) % LINES_PER_FLUSH == 0)
+                log.Flush();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * LINES_PER_RUN);
+    RemoveFolder(strFolder);
+}
+BENCHMARK(BM_DailyLogQueueAndFlush)->Unit(benchmark::kMillisecond);
+
+void BM_SpdlogBasicFileSink(benchmark::State &state)
+{
+    std::vector<CString> vecTexts = MakeTexts();
+    std::string strFolder = MakeFolder();
+    std::string strPath = strFolder + "/BenchLog.log";
+
+    for (auto _ : state)
+    {
+        void *pPeer = LogPeerOpen(strPath.c_str());
+        for (int i = 0; i < LINES_PER_RUN; i++)
+        {
+            const CString &strText = vecTexts[i % LINES_PER_FLUSH];
+            LogPeerWrite(pPeer, strText, strText.GetLength());
+            if ((i + 1) % LINES_PER_FLUSH == 0)
+                LogPeerFlush(pPeer);
+        }
+        LogPeerClose(pPeer);
+    }
+    state.SetItemsProcessed(state.iterations() * LINES_PER_RUN);
+    RemoveFolder(strFolder);
+}
+BENCHMARK(BM_SpdlogBasicFileSink)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

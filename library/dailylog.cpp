@@ -1,0 +1,268 @@
+#include "library/dailylog.h"
+
+#include "library/system.h"
+#include "platform/message.h"
+#include "platform/time.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#define DAILYLOG_MAX_FILE_NAME (MAX_PATH - 1)
+#define DAILYLOG_LIMIT_MIB 10
+#define BYTES_PER_GIB 1073741824ull
+#define SECONDS_PER_DAY 86400
+#define DAILYLOG_STAMP_SIZE 64
+
+CDailyLog::CDailyLog() : m_nIndex(0), m_nMaxLines(DAILYLOG_FILE_LINES)
+{
+    memset(&m_tSetting, 0, sizeof(m_tSetting));
+}
+
+CDailyLog::~CDailyLog()
+{
+    Flush();
+}
+
+BOOL CDailyLog::Init(const DAILYLOG_SETTING *pSetting)
+{
+    if (pSetting == NULL)
+        return FALSE;
+    CSingleLock lockFile(&m_csFile, TRUE);
+    {
+        CSingleLock lock(&m_cs, TRUE);
+        m_tSetting = *pSetting;
+    }
+    m_strFileName = MakeFileName();
+    BOOL bUsable = IsFileNameUsable();
+    // A name that does not fit would be cut into some other file's name:
+    // such a log writes no file at all.
+    m_log.Setup(FALSE, FALSE, m_tSetting.bEnable && bUsable, DAILYLOG_LIMIT_MIB, 1, 0);
+    if (bUsable)
+    {
+        char szFileName[MAX_PATH];
+        memcpy(szFileName, (LPCSTR)m_strFileName, m_strFileName.GetLength() + 1);
+        m_log.Open(szFileName, FALSE);
+    }
+
+    CSingleLock lock(&m_cs, TRUE);
+    PostMessage(m_tSetting.hWnd, m_tSetting.uMsg, m_nIndex, 0);
+    return TRUE;
+}
+
+void CDailyLog::SetIndex(int nIndex)
+{
+    CSingleLock lock(&m_cs, TRUE);
+    m_nIndex = nIndex;
+}
+
+BOOL CDailyLog::SetMaxLines(int nMaxLines)
+{
+    CSingleLock lock(&m_cs, TRUE);
+    m_nMaxLines = nMaxLines;
+    return TRUE;
+}
+
+DAILYLOG_SETTING CDailyLog::GetSetting()
+{
+    CSingleLock lock(&m_cs, TRUE);
+    return m_tSetting;
+}
+
+BOOL CDailyLog::Write(const CString &strText)
+{
+    CSingleLock lock(&m_cs, TRUE);
+    char szStamp[DAILYLOG_STAMP_SIZE];
+    MakeTimeStamp(szStamp);
+    // Assigned in place, so the line's buffer is reused from write to write.
+    m_strLine = szStamp;
+    m_strLine += strText;
+
+    BOOL bQueued = FALSE;
+    if (m_listFile.GetCount() < m_nMaxLines)
+    {
+        m_listFile.AddTail(m_strLine);
+        bQueued = TRUE;
+    }
+    if (m_listDisp.GetCount() < DAILYLOG_DISP_LINES)
+    {
+        m_listDisp.AddTail(m_strLine);
+        // Posting only queues, so holding m_cs here cannot block the window
+        // thread that takes m_cs in GetDispLine.
+        PostMessage(m_tSetting.hWnd, m_tSetting.uMsg, m_nIndex, 0);
+    }
+    return bQueued;
+}
+
+BOOL CDailyLog::Printf(LPCSTR pszFormat, ...)
+{
+    if (pszFormat == NULL)
+        return FALSE;
+    char szText[DAILYLOG_TEXT_SIZE];
+    va_list args;
+    va_start(args, pszFormat);
+    FormatCut(szText, sizeof(szText), pszFormat, args);
+    va_end(args);
+    return Write(CString(szText));
+}
+
+CString CDailyLog::GetDispLine()
+{
+    CSingleLock lock(&m_cs, TRUE);
+    if (m_listDisp.IsEmpty())
+        return CString();
+    return m_listDisp.RemoveHead();
+}
+
+void CDailyLog::Flush()
+{
+    CSingleLock lockFile(&m_csFile, TRUE);
+    m_strFileName = MakeFileName();
+    BOOL bExists = m_find.FindFile(m_strFileName);
+    m_find.Close();
+    if (!bExists)
+    {
+        if (!HasSpaceForNewFile())
+            return;
+        if (IsFileNameUsable())
+        {
+            char szFileName[MAX_PATH];
+            memcpy(szFileName, (LPCSTR)m_strFileName, m_strFileName.GetLength() + 1);
+            m_log.Open(szFileName, TRUE);
+        }
+    }
+
+    CString strPrint = TakeFileLines();
+    if (!strPrint.IsEmpty())
+        m_log.Write(strPrint);
+}
+
+CString CDailyLog::TakeFileLines()
+{
+    CSingleLock lock(&m_cs, TRUE);
+    int nLength = 0;
+    for (POSITION pos = m_listFile.GetHeadPosition(); pos != NULL;)
+        nLength += m_listFile.GetNext(pos).GetLength() + 1;
+    CString strPrint;
+    strPrint.Preallocate(nLength);
+    for (POSITION pos = m_listFile.GetHeadPosition(); pos != NULL;)
+    {
+        strPrint += m_listFile.GetNext(pos);
+        strPrint += '\n';
+    }
+    m_listFile.RemoveAll();
+    return strPrint;
+}
+
+BOOL CDailyLog::HasSpaceForNewFile()
+{
+    // A negative size would widen to a huge unsigned need and block every
+    // new day's file: it counts as 0.
+    ULONGLONG nNeeded = m_tSetting.nRestSize > 0 ? static_cast<ULONGLONG>(m_tSetting.nRestSize) * BYTES_PER_GIB : 0;
+    DISK_SPACE tSpace;
+    if (!GetDiskSpace(m_tSetting.szDir, &tSpace, FALSE))
+        tSpace.nAvailable = 0;
+    return tSpace.nAvailable >= nNeeded;
+}
+
+BOOL CDailyLog::IsFileNameUsable() const
+{
+    return m_strFileName.GetLength() <= DAILYLOG_MAX_FILE_NAME;
+}
+
+BOOL CDailyLog::DeleteOldLog()
+{
+    CSingleLock lockFile(&m_csFile, TRUE);
+    LPCSTR pszDir = m_tSetting.szDir;
+    if (pszDir[strspn(pszDir, " ")] == '\0')
+        return FALSE;
+    return DeleteOldFiles(pszDir, m_tSetting.nDaysOfDeadLine);
+}
+
+CString CDailyLog::MakeFileName()
+{
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    CString strName;
+    strName.Format("%s/%s_%04d_%02d_%02d.log", m_tSetting.szDir, m_tSetting.szName, st.wYear, st.wMonth, st.wDay);
+    return strName;
+}
+
+namespace
+{
+char *PutDigits(char *p, unsigned nValue, int nWidth)
+{
+    for (int i = nWidth - 1; i >= 0; i--)
+    {
+        p[i] = static_cast<char>('0' + nValue % 10);
+        nValue /= 10;
+    }
+    return p + nWidth;
+}
+} // namespace
+
+int CDailyLog::MakeTimeStamp(char *pszStamp)
+{
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    // Every writer pays for the stamp, so it is laid out by hand; the bytes
+    // are those of "%04d/%02d/%02d %02d:%02d:%02d.%03d     ". A field wider
+    // than its digits (a clock past 9999) takes the printf path.
+    if (st.wYear > 9999 || st.wMonth > 99 || st.wDay > 99 || st.wHour > 99 || st.wMinute > 99 || st.wSecond > 99 ||
+        st.wMilliseconds > 999)
+        return snprintf(pszStamp, DAILYLOG_STAMP_SIZE, "%04d/%02d/%02d %02d:%02d:%02d.%03d     ", st.wYear, st.wMonth,
+                        st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+    char *p = PutDigits(pszStamp, st.wYear, 4);
+    *p++ = '/';
+    p = PutDigits(p, st.wMonth, 2);
+    *p++ = '/';
+    p = PutDigits(p, st.wDay, 2);
+    *p++ = ' ';
+    p = PutDigits(p, st.wHour, 2);
+    *p++ = ':';
+    p = PutDigits(p, st.wMinute, 2);
+    *p++ = ':';
+    p = PutDigits(p, st.wSecond, 2);
+    *p++ = '.';
+    p = PutDigits(p, st.wMilliseconds, 3);
+    memcpy(p, "     ", 6);
+    return static_cast<int>(p + 5 - pszStamp);
+}
+
+BOOL CDailyLog::DeleteOldFiles(LPCSTR pszFolder, int nDays)
+{
+    if (nDays <= 0)
+        return FALSE;
+    CTime DeadLine = CTime::GetCurrentTime() - CTimeSpan(static_cast<time_t>(nDays) * SECONDS_PER_DAY);
+
+    CFileFind find;
+    BOOL bFound = find.FindFile(CString(pszFolder) + "/*.*");
+    while (bFound)
+    {
+        bFound = find.FindNextFile();
+        if (find.IsDots())
+            continue;
+        CString strDeleteFile = find.GetFilePath();
+        CTime TimeStamp;
+        find.GetLastWriteTime(TimeStamp);
+        if (find.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT))
+        {
+            // A link is aged and removed as itself; following it would purge
+            // (or change the attributes of) another folder's files.
+            if (TimeStamp <= DeadLine)
+                DeleteFileA(strDeleteFile);
+        }
+        else if (find.IsDirectory())
+        {
+            DeleteOldFiles(strDeleteFile, nDays);
+            RemoveDirectoryA(strDeleteFile);
+        }
+        else if (TimeStamp <= DeadLine)
+        {
+            SetFileAttributesA(strDeleteFile, FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(strDeleteFile);
+        }
+    }
+    find.Close();
+    return TRUE;
+}
