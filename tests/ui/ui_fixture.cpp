@@ -1,0 +1,9 @@
+#include "ui_fixture.h"
+
+BEGIN_MESSAGE_MAP(CLogWnd, CWnd)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_NCDESTROY()
+ON_WM_CLOSE()
+ON_MESSAGE(WM_USER, &CLogWnd::OnUser)
+END_MESSAGE_MAP()
