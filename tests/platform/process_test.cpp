@@ -74,6 +74,9 @@ TEST(WorkingSetTest, MinimumAndMaximumAreTheLockLimits)
 
 TEST(WorkingSetTest, RaisingTheMinimumLetsMoreBeLocked)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer turns mlock into a no-op";
+#endif
     // Without the lock-memory privilege the limit binds (root ignores it).
     int nResult = InChild(
         []
