@@ -2,8 +2,9 @@
 // flush after every 200 lines (the file queue's bound: one open, one write
 // and one close per flush), beside spdlog's single-threaded file sink
 // writing the same texts with the same stamp layout and CR LF, flushed
-// after every 200 lines as well. Reported as lines per second
-// (items_per_second).
+// after every 200 lines as well. Reported as lines per CPU second
+// (items_per_second; the wall time is shown beside it), and file_bytes shows
+// that both sides wrote the same amount.
 #include "bench/log_peer.h"
 #include "library/dailylog.h"
 
@@ -23,15 +24,15 @@ namespace
 const int LINES_PER_RUN = 100000;
 const int LINES_PER_FLUSH = 200;
 
-// Texts shaped like the collectors' and the writer's lines, CP932 bytes.
+// Texts shaped like the collectors' and the writer's lines, CP932 bytes;
+// 100 000 of them stay below the 10 MiB limit, so no run moves its file aside.
 std::vector<CString> MakeTexts()
 {
     std::vector<CString> vecTexts;
     for (int i = 0; i < LINES_PER_FLUSH; i++)
     {
         CString strText;
-        strText.Format("[マイニングデータ] DB登録 Ret = 1 /data/in/mining%02d/MC%03d_20230322_0905%02d.csv", i % 6, i,
-                       i % 60);
+        strText.Format("[マイニングデータ] DB登録 Ret = 1 in%d/MC%03d_20230322_0905%02d.csv", i % 6, i, i % 60);
         vecTexts.push_back(strText);
     }
     return vecTexts;
@@ -47,6 +48,17 @@ std::string MakeFolder()
         exit(1);
     }
     return pszFolder;
+}
+
+// Bytes of the files in the folder: the same texts, stamp layout and line
+// ends give the same size on both sides.
+double FolderBytes(const std::string &strFolder)
+{
+    std::error_code ec;
+    double dBytes = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(strFolder, ec))
+        dBytes += static_cast<double>(entry.file_size(ec));
+    return dBytes;
 }
 
 void RemoveFolder(const std::string &strFolder)
@@ -84,6 +96,7 @@ void BM_DailyLogQueueAndFlush(benchmark::State &state)
         }
     }
     state.SetItemsProcessed(state.iterations() * LINES_PER_RUN);
+    state.counters["file_bytes"] = FolderBytes(strFolder);
     RemoveFolder(strFolder);
 }
 BENCHMARK(BM_DailyLogQueueAndFlush)->Unit(benchmark::kMillisecond);
@@ -107,6 +120,7 @@ void BM_SpdlogBasicFileSink(benchmark::State &state)
         LogPeerClose(pPeer);
     }
     state.SetItemsProcessed(state.iterations() * LINES_PER_RUN);
+    state.counters["file_bytes"] = FolderBytes(strFolder);
     RemoveFolder(strFolder);
 }
 BENCHMARK(BM_SpdlogBasicFileSink)->Unit(benchmark::kMillisecond);

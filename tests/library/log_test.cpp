@@ -111,13 +111,25 @@ TEST_F(CLogTest, PrintfCutsAnOverlongTextAtACharacterBoundary)
     }
 }
 
-TEST_F(CLogTest, WithoutLimitTheFolderIsNotCreated)
+TEST_F(CLogTest, WithoutLimitTheWriteCreatesTheFileButNotItsFolder)
 {
-    std::string strPath = Path("missing/log.txt");
-    CLog log;
-    log.Open(strPath.c_str(), FALSE); // disabled: only stores the path
-    log.Setup(FALSE, TRUE, TRUE, 0, 0, 0);
-    log.Write("x");
+    static const struct
+    {
+        const char *pszRelative;
+        bool bWritten;
+    } s_aCases[] = {
+        {"log.txt", true},
+        {"missing/log.txt", false},
+    };
+    for (const auto &c : s_aCases)
+    {
+        std::string strPath = Path(c.pszRelative);
+        CLog log;
+        log.Open(strPath.c_str(), FALSE); // disabled: only stores the path
+        log.Setup(FALSE, TRUE, TRUE, 0, 0, 0);
+        log.Write("x");
+        EXPECT_EQ(FileExists(strPath), c.bWritten) << c.pszRelative;
+    }
     EXPECT_FALSE(FileExists(Path("missing")));
 }
 
