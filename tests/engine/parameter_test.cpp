@@ -1,6 +1,7 @@
 #include "engine/parameter.h"
 
 #include "engine/dailylogmanagers.h"
+#include "library/inifile.h"
 #include "platform/files.h"
 #include "tests/common/test_folder.h"
 
@@ -414,5 +415,52 @@ TEST_F(ParameterTest, NamesThatCouldChangeAStatementAreRefused)
                                             : "Section = TableColName, Key = ColNameToolCounts"));
         }
         EXPECT_EQ(TakeErrorLines(), vecExpected) << c.pszName;
+    }
+}
+
+// Mode 1 stores a block into a model in the exchange order: the collect
+// keys, then the fixed columns with the four (mining) or five (setting)
+// prefixed ones before the impact or feature groups.
+TEST_F(ParameterTest, StoringABlockWritesItsKeysInExchangeOrder)
+{
+    PARAMETER *pParam = GetParameter();
+    ASSERT_EQ(pParam->LoadParameter(), 0);
+    static const struct
+    {
+        int nKind;
+        std::vector<int> vecOrder; // column indexes in the order stored
+    } s_aCases[] = {
+        {COLLECT_MINING, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 27, 28, 29, 30,
+                          12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26}},
+        {COLLECT_SETTING1, {0,  1,  2,  3,  4,  5,  6,  7,  29, 30, 31, 32, 33, 34, 8,  9,  10, 11,
+                            12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28}},
+        {COLLECT_PRODUCTINFO, {0, 1, 2, 3, 4, 5, 6, 7}},
+    };
+    for (const auto &c : s_aCases)
+    {
+        CIniFile IniFile;
+        pParam->ReadCollectSection(1, c.nKind, &pParam->CollectParam[c.nKind], &IniFile);
+        ASSERT_TRUE(IniFile.Write(m_folder.Path("stored.ini")));
+        auto vecKeys = ColumnKeys(c.nKind);
+        std::string strExpected = "[CollectData]\r\n";
+        for (const char *psz : {"DataPath", "FileMove", "MovePath", "UpFolderCopy", "FilesInFolder", "DBTableName",
+                                "CsvSingleDataRow", "CsvReportDataRow", "FileName"})
+        {
+            CString strValue;
+            ASSERT_TRUE(IniFile.GetString("CollectData", psz, &strValue)) << psz;
+            strExpected += std::string(psz) + "=" + Str(strValue) + "\r\n";
+        }
+        if (c.nKind == COLLECT_MINING)
+        {
+            for (int n = 1; n <= 5; n++)
+                strExpected += "DataPathSub" + std::to_string(n) + "=" + TmpPath() + "\r\n";
+        }
+        strExpected += "[TableColName]\r\n";
+        for (int n : c.vecOrder)
+            strExpected += vecKeys[n].first + "=\r\n";
+        strExpected += "[CsvColNo]\r\n";
+        for (int n : c.vecOrder)
+            strExpected += vecKeys[n].second + "=" + std::to_string(pParam->CollectParam[c.nKind].CsvColNo[n]) + "\r\n";
+        EXPECT_EQ(m_folder.ReadFile("stored.ini"), strExpected) << c.nKind;
     }
 }
