@@ -82,8 +82,8 @@ BOOL CPlovanteApp::InitInstance()
     SetRegistryKey("アプリケーション ウィザードで生成されたローカル アプリケーション");
     LoadStdProfileSettings(4);
 
-    CSingleDocTemplate *pDocTemplate = new CSingleDocTemplate(
-        IDR_MAINFRAME, RUNTIME_CLASS(CPlovanteDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CPlovanteView));
+    CSingleDocTemplate *pDocTemplate = new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CPlovanteDoc),
+                                                              RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CPlovanteView));
     if (pDocTemplate == NULL)
         return FALSE;
     AddDocTemplate(pDocTemplate);

@@ -7,8 +7,8 @@
 // and the queues are in use, so a second start could only do harm.
 #pragma once
 
-#include "engine/ringqueue.h"
 #include "engine/parameter.h"
+#include "engine/ringqueue.h"
 #include "platform/ui/document.h"
 
 class CView;

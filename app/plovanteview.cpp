@@ -12,8 +12,8 @@ namespace
 {
 
 // The list box and the lamp of each log index; 0 for none.
-const int s_anListId[LOG_COUNT] = {IDC_LIST_SYSTEMLOG,   IDC_LIST_ERRORLOG,    IDC_LIST_MININGLOG,
-                                   IDC_LIST_SETTING1LOG, IDC_LIST_SETTING2LOG, IDC_LIST_SETTING3LOG,
+const int s_anListId[LOG_COUNT] = {IDC_LIST_SYSTEMLOG,   IDC_LIST_ERRORLOG,      IDC_LIST_MININGLOG,
+                                   IDC_LIST_SETTING1LOG, IDC_LIST_SETTING2LOG,   IDC_LIST_SETTING3LOG,
                                    IDC_LIST_SETTING4LOG, IDC_LIST_PRODUCTINFOLOG};
 const int s_anLampId[LOG_COUNT] = {0,
                                    0,

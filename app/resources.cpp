@@ -82,7 +82,8 @@ void DrawIcon()
 
 void RegisterAppResources()
 {
-    static const bool s_bDone = [] {
+    static const bool s_bDone = []
+    {
         DrawIcon();
         AfxRegisterStringTable(s_aStrings);
         AfxRegisterDialogTemplate(&s_form);
