@@ -79,8 +79,9 @@ BOOL CollectFindDataFile(CString strFolder, LPCSTR pszKeyword, CString &strFileP
             continue;
         }
         // A link inside the tree could loop the search or reach any file on
-        // the machine; only the configured folder itself may be one.
-        if (finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT))
+        // the machine; only the configured folder itself may be one. A pipe
+        // or device would block the read for ever.
+        if (finder.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
         {
             continue;
         }

@@ -23,6 +23,7 @@
 #define FILE_ATTRIBUTE_SYSTEM 0x00000004u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_DEVICE 0x00000040u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
 
@@ -41,7 +42,8 @@ BOOL RemoveDirectoryA(LPCSTR pszPath);
 // Windows; clear the attribute first. A symbolic link is removed itself.
 BOOL DeleteFileA(LPCSTR pszPath);
 // Read-only is "no write bit". Folders report FILE_ATTRIBUTE_DIRECTORY,
-// symbolic links FILE_ATTRIBUTE_REPARSE_POINT, other files READONLY or NORMAL.
+// symbolic links FILE_ATTRIBUTE_REPARSE_POINT, pipes, sockets and devices
+// FILE_ATTRIBUTE_DEVICE, regular files READONLY or NORMAL.
 DWORD GetFileAttributesA(LPCSTR pszPath);
 // Only FILE_ATTRIBUTE_READONLY has an effect (on files, not on folders or
 // symbolic links): set removes every write bit, clear gives the owner write

@@ -276,6 +276,8 @@ BOOL CFileFind::MatchesMask(DWORD dwMask) const
         dw = FILE_ATTRIBUTE_REPARSE_POINT;
     else if (S_ISDIR(p->st.st_mode))
         dw = FILE_ATTRIBUTE_DIRECTORY;
+    else if (!S_ISREG(p->st.st_mode))
+        dw = FILE_ATTRIBUTE_DEVICE;
     else
         dw = (p->st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
     return (dw & dwMask) != 0;

@@ -120,7 +120,8 @@ TEST_F(CCollectPassTest, SearchIsDepthFirstInListingOrderAndPausesOnAMatch)
 }
 
 // A folder named like a data file must not be moved away as one; a link
-// inside the tree could loop the search or reach any file on the machine.
+// inside the tree could loop the search or reach any file on the machine;
+// a pipe or device is no data file.
 TEST_F(CCollectPassTest, SearchTakesOnlyFilesAndFollowsNoLinkInsideTheTree)
 {
     MakeFolder("in/aScore.csv");
@@ -128,6 +129,8 @@ TEST_F(CCollectPassTest, SearchTakesOnlyFilesAndFollowsNoLinkInsideTheTree)
     WriteText("elsewhere/Score.csv", "secret\n");
     ASSERT_EQ(symlink(Path("elsewhere"), Path("in/bLink")), 0);
     ASSERT_EQ(symlink(Path("elsewhere/Score.csv"), Path("in/cScore.csv")), 0);
+    // A pipe would block the collector's read for ever.
+    ASSERT_EQ(mkfifo(Path("in/cScorePipe.csv"), 0600), 0);
     WriteText("in/dScore.csv", "d\n");
 
     CString strFound;
