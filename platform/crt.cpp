@@ -29,8 +29,9 @@ unsigned long PlvStrtoul(const char *psz, char **ppEnd, int nBase)
     bool bNegative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;
-    // Leave a second sign to strtoull so that "--1" stays no number.
-    if (*p == '-' || *p == '+')
+    // strtoull would take a second sign or blanks after the sign; the
+    // number must follow the one sign directly, so "--1" and "- 1" are none.
+    if (*p == '-' || *p == '+' || isspace((unsigned char)*p))
     {
         if (ppEnd != nullptr)
             *ppEnd = (char *)psz;

@@ -40,6 +40,8 @@ TEST(CrtTest, StrtoulIsThirtyTwoBits)
         {" 12z", 12ul, false, 3},
         {"x", 0ul, false, 0},
         {"--1", 0ul, false, 0},
+        {"- 5", 0ul, false, 0},
+        {"+\t5", 0ul, false, 0},
     };
     for (const auto &c : s_aCases)
     {
