@@ -34,6 +34,9 @@ public:
     void InvalidatePeer(CWndState *) override
     {
     }
+    void BeginMove(CWndState *) override
+    {
+    }
     CSize TextExtent(HFONT, LPCSTR psz, int nCount) override
     {
         return HeadlessTextExtent(psz, nCount);
@@ -52,6 +55,10 @@ public:
         while (GetMessage(&msg, NULL, 0, 0))
             DispatchMessage(&msg);
         return static_cast<int>(msg.wParam);
+    }
+    void Pump() override
+    {
+        DispatchPostedMessages();
     }
     BOOL ChooseFolder(HWND, LPCSTR, std::string *pstrUtf8) override
     {

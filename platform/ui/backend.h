@@ -25,11 +25,15 @@ public:
     virtual void MovePeer(CWndState *pState) = 0;   // rectangle changed
     virtual void UpdatePeer(CWndState *pState) = 0; // text, items, extent or font changed
     virtual void InvalidatePeer(CWndState *pState) = 0;
+    // The user moves the window with the pointer or the keyboard.
+    virtual void BeginMove(CWndState *pState) = 0;
     virtual CSize TextExtent(HFONT hFont, LPCSTR psz, int nCount) = 0;
     virtual void TextMetrics(HFONT hFont, TEXTMETRIC *pMetrics) = 0;
     virtual void ScreenSize(int *pnWidth, int *pnHeight) = 0;
     // Runs the message loop until WM_QUIT; returns its exit code.
     virtual int RunLoop() = 0;
+    // Handles what is pending now, without waiting.
+    virtual void Pump() = 0;
     // A modal folder chooser; FALSE when cancelled. The path is UTF-8.
     virtual BOOL ChooseFolder(HWND hWndOwner, LPCSTR pszTitle, std::string *pstrUtf8) = 0;
 };

@@ -193,6 +193,11 @@ int AfxWinMain(int argc, char **argv)
     return pApp->Run();
 }
 
+void AfxPumpMessages()
+{
+    UiBackend()->Pump();
+}
+
 void AfxPostQuitMessage(int nExitCode)
 {
     PostQuitMessage(nExitCode);

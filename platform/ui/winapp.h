@@ -100,6 +100,10 @@ void AfxPostQuitMessage(int nExitCode);
 // use; without a display the layer stays headless (stderr, IDOK).
 BOOL AfxUseGtkBackend();
 
+// Handles what is pending now (posted messages and, with GTK, the window
+// system's events) without waiting: for tests.
+void AfxPumpMessages();
+
 // A message box of string nIDPrompt.
 int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
 

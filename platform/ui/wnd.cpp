@@ -359,6 +359,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         case SC_RESTORE:
             ShowWindow(SW_RESTORE);
             break;
+        case SC_MOVE:
+            UiBackend()->BeginMove(pState);
+            break;
         default:
             break;
         }

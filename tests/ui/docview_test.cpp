@@ -15,13 +15,12 @@ const UINT IDD_TEST_FORM = 9101;
 const UINT IDR_TEST = 9128;
 
 const DIALOG_CONTROL s_aControls[] = {
-    {"STATIC", IDC_STATIC, "\x83\x8D\x83\x4F", 7, 7, 49, 8, WS_VISIBLE | SS_CENTERIMAGE, 0}, // "ログ"
+    {"STATIC", IDC_STATIC, "ログ", 7, 7, 49, 8, WS_VISIBLE | SS_CENTERIMAGE, 0},
     {"LISTBOX", 1001, NULL, 7, 18, 316, 46, WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT, 0},
     {"STATIC", 1011, NULL, 7, 129, 15, 13, WS_VISIBLE | WS_GROUP, WS_EX_STATICEDGE},
 };
-const DIALOG_TEMPLATE s_dialog = {
-    IDD_TEST_FORM,    330,         692, WS_CHILD, "\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E", 9,
-    SHIFTJIS_CHARSET, s_aControls, 3};
+const DIALOG_TEMPLATE s_dialog = {IDD_TEST_FORM,    330,         692, WS_CHILD, "ＭＳ ゴシック", 9,
+                                  SHIFTJIS_CHARSET, s_aControls, 3};
 const AFX_STRING_RESOURCE s_aStrings[] = {
     {AFX_IDS_APP_TITLE, "Plovante"},
     {IDR_TEST, "TestTitle\n\nTest\n\n\nTest.Document\nTest.Document"},
@@ -276,7 +275,7 @@ TEST_F(CDocViewTest, DumpSeamWritesListsAndStaticColoursAtTheEnd)
     CTestFolder folder;
     setenv("PLOVANTE_UI_DUMP", CTestFolder::Disk(folder.Path("dump.txt")).c_str(), 1);
     m_pView->m_list.InsertString(0, "old");
-    m_pView->m_list.InsertString(0, "\x90\x56\x82\xB5\x82\xA2"); // "新しい"
+    m_pView->m_list.InsertString(0, "新しい");
     m_pFrame->SendMessage(WM_CLOSE);
     unsetenv("PLOVANTE_UI_DUMP");
     // u8 literals keep their UTF-8 bytes under the CP932 execution charset.

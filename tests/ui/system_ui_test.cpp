@@ -18,9 +18,7 @@ TEST_F(CUiTest, SelectFolderEndsThePathWithOneSeparator)
         const char *pszChosen; // UTF-8, as the chooser gives it
         const char *pszResult; // CP932
     } s_aCases[] = {
-        {"/data", "/data/"},
-        {"/", "/"},
-        {u8"/データ", "/\x83\x66\x81\x5B\x83\x5E/"},
+        {"/data", "/data/"}, {"/", "/"}, {u8"/データ", "/データ/"}, // chosen in UTF-8, given back in CP932
     };
     for (const auto &c : s_aCases)
     {

@@ -1,0 +1,339 @@
+// The GTK window under a real display (Xvfb in the test run): what the layer
+// draws is read back from a screenshot of the root window.
+#include "library/text.h"
+
+#include "ui_fixture.h"
+
+#include "platform/ui/backend.h"
+#include "platform/ui/metrics.h"
+#include "tests/common/test_folder.h"
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+
+const COLORREF LIST_BACK = RGB(59, 62, 65);
+
+// A frame with one list and one lamp; lists are painted white on LIST_BACK.
+class CDisplayFrame : public CFrameWnd
+{
+public:
+    CDisplayFrame() : m_hbrList(CreateSolidBrush(LIST_BACK))
+    {
+    }
+    ~CDisplayFrame() override
+    {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(m_hbrList));
+    }
+    HBRUSH OnCtlColor(CDC *pDC, CWnd *pWnd, UINT nCtlColor)
+    {
+        HBRUSH hbr = CFrameWnd::OnCtlColor(pDC, pWnd, nCtlColor);
+        if (nCtlColor != CTLCOLOR_LISTBOX)
+            return hbr;
+        pDC->SetTextColor(RGB(255, 255, 255));
+        pDC->SetBkMode(TRANSPARENT);
+        return m_hbrList;
+    }
+
+    CListBox m_list;
+    CText m_lamp;
+    HBRUSH m_hbrList;
+
+protected:
+    void PostNcDestroy() override
+    {
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CDisplayFrame, CFrameWnd)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+// The root window as rows of RGB bytes, from ImageMagick's PPM output.
+struct SCREEN
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    std::string strPixels;
+
+    COLORREF At(int x, int y) const
+    {
+        size_t n = (static_cast<size_t>(y) * nWidth + x) * 3;
+        return RGB(static_cast<BYTE>(strPixels[n]), static_cast<BYTE>(strPixels[n + 1]),
+                   static_cast<BYTE>(strPixels[n + 2]));
+    }
+};
+
+bool Screenshot(const CTestFolder &folder, SCREEN *pScreen)
+{
+    std::string strPath = CTestFolder::Disk(folder.Path("screen.ppm"));
+    std::string strCommand = "import -window root -depth 8 ppm:" + strPath;
+    if (system(strCommand.c_str()) != 0)
+        return false;
+    FILE *tp = fopen(strPath.c_str(), "rb");
+    if (tp == nullptr)
+        return false;
+    int nMax = 0;
+    bool bOk = fscanf(tp, "P6 %d %d %d", &pScreen->nWidth, &pScreen->nHeight, &nMax) == 3 && nMax == 255;
+    fgetc(tp);
+    pScreen->strPixels.resize(static_cast<size_t>(pScreen->nWidth) * pScreen->nHeight * 3);
+    bOk = bOk && fread(&pScreen->strPixels[0], 1, pScreen->strPixels.size(), tp) == pScreen->strPixels.size();
+    fclose(tp);
+    return bOk;
+}
+
+class UiDisplayTest : public CUiTest
+{
+protected:
+    void SetUp() override
+    {
+        CUiTest::SetUp();
+        if (getenv("DISPLAY") == nullptr)
+        {
+            if (getenv("CI") != nullptr)
+                FAIL() << "DISPLAY is not set";
+            GTEST_SKIP() << "DISPLAY is not set";
+        }
+        AfxUseGtkBackend();
+    }
+    void TearDown() override
+    {
+        UiSetBackend(NULL);
+        SetMessageBoxHook(NULL);
+        CUiTest::TearDown();
+    }
+    void Settle()
+    {
+        // The X server draws asynchronously: a few short rounds, never a
+        // system interval.
+        for (int n = 0; n < 5; ++n)
+        {
+            AfxPumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    }
+};
+
+TEST_F(UiDisplayTest, FrameListAndLampArePaintedFromTheModel)
+{
+    CTestFolder folder;
+    CWinApp app;
+    CDisplayFrame frame;
+    ASSERT_TRUE(frame.Create(NULL, "UiDisplayTest", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CRect(0, 0, 300, 200)));
+    app.m_pMainWnd = &frame;
+    ASSERT_TRUE(frame.m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT,
+                                    CRect(10, 10, 210, 110), &frame, 1001));
+    CStatic lampControl;
+    ASSERT_TRUE(lampControl.Create("", WS_CHILD | WS_VISIBLE, CRect(230, 10, 252, 29), &frame, 1011));
+    ASSERT_TRUE(frame.m_lamp.SubclassDlgItem(1011, &frame));
+    frame.m_lamp.SetState(0, "", RGB(255, 0, 0), (COLORREF)-1, FALSE);
+    frame.m_lamp.SetState(1, "", RGB(0, 255, 0), (COLORREF)-1, FALSE);
+    frame.m_lamp.ChangeState(0);
+    for (int n = 0; n < 3; ++n)
+        frame.m_list.InsertString(0, "WWWWWWWWWW");
+    frame.ShowWindow(SW_SHOW);
+    Settle();
+
+    SCREEN screen;
+    ASSERT_TRUE(Screenshot(folder, &screen));
+    // The drawn frame: border, caption, then the client area at (3, 26).
+    EXPECT_EQ(screen.At(1, 100), GetSysColor(COLOR_ACTIVEBORDER));
+    EXPECT_EQ(screen.At(100, 5), GetSysColor(COLOR_ACTIVECAPTION));
+    // The lamp's own brush, inside its 1-pixel-free area.
+    EXPECT_EQ(screen.At(3 + 240, 26 + 20), RGB(255, 0, 0));
+    // The list: its brush behind the rows, white glyphs in its first rows.
+    EXPECT_EQ(screen.At(3 + 100, 26 + 90), LIST_BACK);
+    int nWhite = 0;
+    for (int y = 26 + 11; y < 26 + 11 + 36; ++y)
+        for (int x = 3 + 11; x < 3 + 100; ++x)
+            nWhite += GetRValue(screen.At(x, y)) > 200 && GetBValue(screen.At(x, y)) > 200;
+    EXPECT_GT(nWhite, 20);
+
+    // A lamp change and a wide line are shown after the next draw.
+    frame.m_lamp.ChangeState(1);
+    frame.m_list.InsertString(0, "a line far wider than the list box, so that it scrolls sideways");
+    frame.m_list.SetHorizontalExtent(600);
+    Settle();
+    ASSERT_TRUE(Screenshot(folder, &screen));
+    EXPECT_EQ(screen.At(3 + 240, 26 + 20), RGB(0, 255, 0));
+    // The horizontal scroll bar takes the list's bottom rows.
+    EXPECT_NE(screen.At(3 + 100, 26 + 105), LIST_BACK);
+
+    frame.DestroyWindow();
+    Settle();
+}
+
+// Answers the open message box from inside its own loop, which is where a
+// message posted before the box must be handled.
+class CAnswerWnd : public CWnd
+{
+public:
+    std::string m_strTitle;
+    std::string m_strText;
+    BOOL m_bAnswered = FALSE;
+
+    LRESULT OnAnswer(WPARAM, LPARAM)
+    {
+        GList *pList = gtk_window_list_toplevels();
+        for (GList *p = pList; p != NULL; p = p->next)
+        {
+            if (!GTK_IS_MESSAGE_DIALOG(p->data) || !gtk_widget_get_visible(GTK_WIDGET(p->data)))
+                continue;
+            m_strTitle = gtk_window_get_title(GTK_WINDOW(p->data));
+            gchar *pszText = NULL;
+            g_object_get(p->data, "text", &pszText, NULL);
+            m_strText = pszText != NULL ? pszText : "";
+            g_free(pszText);
+            gtk_dialog_response(GTK_DIALOG(p->data), IDOK);
+            m_bAnswered = TRUE;
+        }
+        g_list_free(pList);
+        if (!m_bAnswered)
+            PostMessage(WM_USER); // not mapped yet: ask again on the next turn
+        return 0;
+    }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CAnswerWnd, CWnd)
+ON_MESSAGE(WM_USER, &CAnswerWnd::OnAnswer)
+END_MESSAGE_MAP()
+
+TEST_F(UiDisplayTest, MessageBoxIsModalCaptionedWithTheTitleAndDispatchesWhileOpen)
+{
+    CWinApp app("Plovante");
+    CAnswerWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, NULL, "answer", WS_POPUP, CRect(0, 0, 1, 1), NULL, 0));
+    wnd.PostMessage(WM_USER);
+    EXPECT_EQ(AfxMessageBox("既に起動しています！", MB_OK), IDOK);
+    EXPECT_TRUE(wnd.m_bAnswered);
+    EXPECT_EQ(wnd.m_strTitle, "Plovante");
+    EXPECT_EQ(wnd.m_strText, std::string(u8"既に起動しています！"));
+    wnd.DestroyWindow();
+}
+
+const UINT IDD_DISPLAY_FORM = 9201;
+const UINT IDR_DISPLAY = 9228;
+const COLORREF FORM_BACK = RGB(24, 27, 28);
+
+const DIALOG_CONTROL s_aFormControls[] = {
+    {"STATIC", IDC_STATIC, "システムログ", 7, 7, 49, 8, WS_VISIBLE | SS_CENTERIMAGE, 0},
+    {"LISTBOX", 1001, NULL, 7, 18, 316, 46, WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOINTEGRALHEIGHT, 0},
+    {"STATIC", 1011, NULL, 7, 129, 15, 13, WS_VISIBLE | WS_GROUP, WS_EX_STATICEDGE},
+};
+const DIALOG_TEMPLATE s_formDialog = {IDD_DISPLAY_FORM, 330, 692, WS_CHILD, "ＭＳ ゴシック", 9, SHIFTJIS_CHARSET,
+                                      s_aFormControls,  3};
+const AFX_STRING_RESOURCE s_aFormStrings[] = {{IDR_DISPLAY, "FormTitle\n\nForm\n\n\n\n"}, {0, NULL}};
+
+class CFormDoc : public CDocument
+{
+    DECLARE_DYNCREATE(CFormDoc)
+};
+IMPLEMENT_DYNCREATE(CFormDoc, CDocument)
+
+class CFormFrame : public CFrameWnd
+{
+    DECLARE_DYNCREATE(CFormFrame)
+public:
+    BOOL PreCreateWindow(CREATESTRUCT &cs) override
+    {
+        CFrameWnd::PreCreateWindow(cs);
+        cs.style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+        cs.x = 0;
+        cs.y = 0;
+        cs.cx = 500;
+        cs.cy = 1080;
+        return TRUE;
+    }
+};
+IMPLEMENT_DYNCREATE(CFormFrame, CFrameWnd)
+
+class CDarkForm : public CFormView
+{
+    DECLARE_DYNCREATE(CDarkForm)
+public:
+    CDarkForm() : CFormView(IDD_DISPLAY_FORM), m_hbrBack(CreateSolidBrush(FORM_BACK))
+    {
+    }
+    ~CDarkForm() override
+    {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(m_hbrBack));
+    }
+    void OnInitialUpdate() override
+    {
+        CFormView::OnInitialUpdate();
+        m_lamp.SetState(0, "", RGB(255, 0, 0), (COLORREF)-1, FALSE);
+        m_lamp.SetState(1, "", RGB(0, 255, 0), (COLORREF)-1, FALSE);
+        m_lamp.ChangeState(1);
+        CRect rc;
+        GetClientRect(&rc);
+        SetScrollSizes(MM_TEXT, rc.Size());
+    }
+    HBRUSH OnCtlColor(CDC *pDC, CWnd *pWnd, UINT nCtlColor)
+    {
+        HBRUSH hbr = CFormView::OnCtlColor(pDC, pWnd, nCtlColor);
+        if (nCtlColor == CTLCOLOR_DLG)
+            return m_hbrBack;
+        if (nCtlColor == CTLCOLOR_STATIC && pWnd->GetDlgCtrlID() == IDC_STATIC)
+        {
+            pDC->SetTextColor(RGB(255, 255, 255));
+            pDC->SetBkMode(TRANSPARENT);
+            return m_hbrBack;
+        }
+        return hbr;
+    }
+
+    CText m_lamp;
+    HBRUSH m_hbrBack;
+
+protected:
+    void DoDataExchange(CDataExchange *pDX) override
+    {
+        DDX_Control(pDX, 1011, m_lamp);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CDarkForm, CFormView)
+BEGIN_MESSAGE_MAP(CDarkForm, CFormView)
+ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+TEST_F(UiDisplayTest, FormControlsSitWhereTheirDialogUnitsSay)
+{
+    CTestFolder folder;
+    AfxRegisterStringTable(s_aFormStrings);
+    AfxRegisterDialogTemplate(&s_formDialog);
+    CWinApp app;
+    app.AddDocTemplate(new CSingleDocTemplate(IDR_DISPLAY, RUNTIME_CLASS(CFormDoc), RUNTIME_CLASS(CFormFrame),
+                                              RUNTIME_CLASS(CDarkForm)));
+    app.OnFileNew();
+    ASSERT_NE(AfxGetMainWnd(), nullptr);
+    Settle();
+    SCREEN screen;
+    ASSERT_TRUE(Screenshot(folder, &screen));
+    // The view sits inside the frame's client area behind its 2-pixel edge:
+    // form pixel (x, y) is screen (3 + 2 + x, 26 + 2 + y).
+    EXPECT_EQ(screen.At(5 + 300, 28 + 400), FORM_BACK);
+    // The lamp at 7, 129 dialog units, 15 x 13: pixels 11, 194, 23 x 20, its edge inside.
+    EXPECT_EQ(screen.At(5 + 11 + 11, 28 + 194 + 10), RGB(0, 255, 0));
+    EXPECT_EQ(screen.At(5 + 11, 28 + 194 + 10), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(screen.At(5 + 11 + 22, 28 + 194 + 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(screen.At(5 + 11 + 23, 28 + 194 + 10), FORM_BACK);
+    EXPECT_EQ(screen.At(5 + 11 - 1, 28 + 194 + 10), FORM_BACK);
+    // The list's inside: the system window colour without a brush of the view's.
+    EXPECT_EQ(screen.At(5 + 11 + 200, 28 + 27 + 30), GetSysColor(COLOR_WINDOW));
+    AfxGetMainWnd()->SendMessage(WM_CLOSE);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    Settle();
+}
+
+} // namespace
