@@ -187,12 +187,13 @@ BOOL IsSqlName(LPCSTR pszName, BOOL bTable)
         }
     }
     int nDots = 0;
-    for (size_t i = bQuoted ? 1 : 0; i < (bQuoted ? nLen - 1 : nLen);)
+    size_t nEnd = bQuoted ? nLen - 1 : nLen;
+    for (size_t i = bQuoted ? 1 : 0; i < nEnd;)
     {
         unsigned char c = p[i];
         if (IsCp932LeadByte(c))
         {
-            if (i + 1 >= (bQuoted ? nLen - 1 : nLen) || !IsTrailByte(p[i + 1]))
+            if (Cp932CharLengthN(pszName + i, nEnd - i) != 2 || !IsTrailByte(p[i + 1]))
             {
                 return FALSE;
             }
