@@ -167,13 +167,17 @@ int CDataToDB::DiscardRemaining()
     {
         CRingQueue *pQue;
         void *pBuffer;
-    } aKinds[] = {{m_pQueMining, &m_tMiningData},     {m_pQueSetting1, &m_tSETTING1Data},
-                  {m_pQueSetting2, &m_tSETTING2Data}, {m_pQueSetting3, &m_tSETTING3Data},
-                  {m_pQueSetting4, &m_tSETTING4Data}, {m_pQueProductInfo, &m_tProductsInfoData}};
+        size_t nSize;
+    } aKinds[] = {{m_pQueMining, &m_tMiningData, sizeof(m_tMiningData)},
+                  {m_pQueSetting1, &m_tSETTING1Data, sizeof(m_tSETTING1Data)},
+                  {m_pQueSetting2, &m_tSETTING2Data, sizeof(m_tSETTING2Data)},
+                  {m_pQueSetting3, &m_tSETTING3Data, sizeof(m_tSETTING3Data)},
+                  {m_pQueSetting4, &m_tSETTING4Data, sizeof(m_tSETTING4Data)},
+                  {m_pQueProductInfo, &m_tProductsInfoData, sizeof(m_tProductsInfoData)}};
     int nLeft = 0;
     for (const auto &k : aKinds)
     {
-        if (k.pQue == NULL)
+        if (k.pQue == NULL || k.pQue->GetElementSize() > k.nSize)
             continue;
         for (UINT i = 0; i < k.pQue->GetCount() && k.pQue->Peek(NULL) > 0; i++)
         {
