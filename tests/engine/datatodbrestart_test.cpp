@@ -29,8 +29,9 @@ std::string TestDbScript()
 }
 
 // Runs scripts/testdb with a command and the server's folder and reads the
-// settings it prints.
-bool RunTestDb(const std::string &strCommand, const std::string &strDir, TEST_DB_SETTINGS *pSettings)
+// settings it prints; a failure is a test failure when bReport is set.
+bool RunTestDb(const std::string &strCommand, const std::string &strDir, TEST_DB_SETTINGS *pSettings,
+               bool bReport = true)
 {
     std::string strLine = "'" + TestDbScript() + "' " + strCommand + " '" + strDir + "' 2>&1";
     FILE *tpPipe = popen(strLine.c_str(), "r");
@@ -42,7 +43,12 @@ bool RunTestDb(const std::string &strCommand, const std::string &strDir, TEST_DB
         strOut += szBuf;
     if (pclose(tpPipe) != 0)
     {
-        ADD_FAILURE() << strCommand << ": " << strOut;
+        if (!bReport)
+            return false;
+        std::ifstream isInstall(strDir + "/install.log"), isError(strDir + "/error.log");
+        ADD_FAILURE() << strCommand << ": " << strOut << "\ninstall.log:\n"
+                      << isInstall.rdbuf() << "\nerror.log:\n"
+                      << isError.rdbuf();
         return false;
     }
     std::istringstream is(strOut);
@@ -90,7 +96,12 @@ protected:
         ASSERT_NE(mkdtemp(szDir), nullptr);
         m_strServerDir = szDir;
         TEST_DB_SETTINGS own;
-        ASSERT_TRUE(RunTestDb("start", m_strServerDir, &own));
+        // The server's bootstrap has been seen to crash now and then on a
+        // loaded machine; a second try starts it afresh.
+        if (!RunTestDb("start", m_strServerDir, &own, false))
+        {
+            ASSERT_TRUE(RunTestDb("start", m_strServerDir, &own));
+        }
         SetUpWriter(true, &own);
         if (HasFatalFailure())
             return;
@@ -125,6 +136,7 @@ protected:
             kill(pid, SIGKILL);
     }
 
+    // Only once the writer's thread has stopped: it is the queues' consumer.
     bool QueuesEmpty()
     {
         for (CRingQueue &q : m_aQueue)
@@ -165,9 +177,10 @@ protected:
 
 TEST_F(DataToDbRestartTest, LosesNothingWhenTheServerRestarts)
 {
+    // Killed only once the store is done: a kill between the commit and its
+    // reply would have the insert sent again, as delivery is at least once.
     PushMining("before");
-    ASSERT_TRUE(WaitFor([&] { return Count(COLLECT_MINING) == "1"; }, 2000));
-    TakeLines(LOG_MINING);
+    ASSERT_TRUE(WaitFor([&] { return !TakeLines(LOG_MINING).empty(); }, 2000));
 
     KillServer();
     PushMining("表示1");
@@ -186,8 +199,15 @@ TEST_F(DataToDbRestartTest, LosesNothingWhenTheServerRestarts)
     TEST_DB_SETTINGS again;
     ASSERT_TRUE(RunTestDb("restart", m_strServerDir, &again));
     ASSERT_EQ(again.nPort, m_settings.nPort);
-    ASSERT_TRUE(WaitFor([&] { return QueuesEmpty(); }, 5000));
+    ASSERT_TRUE(WaitFor(
+        [&]
+        {
+            return Count(COLLECT_MINING) == "3" && Count(COLLECT_SETTING1) == "1" && Count(COLLECT_SETTING3) == "1" &&
+                   Count(COLLECT_PRODUCTINFO) == "6";
+        },
+        5000));
     m_writer.Stop();
+    EXPECT_TRUE(QueuesEmpty());
 
     CTestDbClient client;
     ASSERT_TRUE(client.Connect(m_settings));

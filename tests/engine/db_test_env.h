@@ -92,6 +92,9 @@ public:
         if (m_pMySql == NULL)
             return false;
         mysql_options(m_pMySql, MYSQL_SET_CHARSET_NAME, "sjis");
+        // A test that restarts its server goes on with the same client.
+        my_bool bReconnect = 1;
+        mysql_options(m_pMySql, MYSQL_OPT_RECONNECT, &bReconnect);
         return mysql_real_connect(m_pMySql, s.strHost.c_str(), s.strUser.c_str(), s.strPassword.c_str(),
                                   s.strName.c_str(), nPort >= 0 ? nPort : s.nPort, NULL, 0) != NULL;
     }
