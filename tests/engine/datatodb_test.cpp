@@ -1,12 +1,16 @@
 #include "engine/datatodb.h"
 
 #include "engine/ringqueue.h"
+#include "platform/clock.h"
 #include "platform/debug.h"
 #include "tests/engine/datatodb_fixture.h"
 
+#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace
 {
@@ -402,6 +406,42 @@ TEST_F(DataToDbTest, StoresOneRecordOfEachKindPerPassInOrder)
         EXPECT_EQ(aQueue[k].Peek(NULL), 0) << k;
         EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(k)), "2") << k;
     }
+}
+
+// The thread stores one record per pass and sleeps 100 ms on the clock
+// between passes: with the clock held, the second record waits.
+TEST_F(DataToDbTest, SleepsBetweenPasses)
+{
+    auto pClock = std::make_unique<CFakeClock>(CFakeClock::MANUAL);
+    CRingQueue queue(sizeof(MINING_DATA), 20, 0);
+    CDataToDBProbe writer;
+    writer.Disable();
+    ASSERT_TRUE(writer.Init(&queue, NULL, NULL, NULL, NULL, NULL));
+    for (const char *psz : {"M1", "M2"})
+    {
+        MINING_DATA t = MiningRecord(psz, 1);
+        ASSERT_TRUE(queue.Push(&t, 0));
+    }
+    // Whether the table holds that many rows within nMilliseconds.
+    auto countIs = [&](const char *pszCount, int nMilliseconds)
+    {
+        for (int i = 0; i < nMilliseconds / 10; i++)
+        {
+            if (m_client.Value("SELECT COUNT(*) FROM " + Table(COLLECT_MINING)) == pszCount)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    writer.Enable();
+    ASSERT_TRUE(writer.Start(-1, 0));
+    EXPECT_TRUE(countIs("1", 2000));
+    EXPECT_FALSE(countIs("2", 300)) << "the second record came before the pass's sleep ended";
+    pClock->Advance(100);
+    EXPECT_TRUE(countIs("2", 2000));
+    // The real clock again, which lets the thread's current sleep end.
+    pClock.reset();
+    writer.Stop();
 }
 
 TEST_F(DataToDbTest, StoresTheQueuedRecordsWhenStopped)
