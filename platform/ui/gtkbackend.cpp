@@ -333,6 +333,17 @@ void OnMenuClose(GtkMenuItem *, gpointer pData)
     SysCommand(static_cast<HWND>(pData), SC_CLOSE);
 }
 
+gboolean DestroyLater(gpointer pWidget)
+{
+    gtk_widget_destroy(GTK_WIDGET(pWidget));
+    return G_SOURCE_REMOVE;
+}
+
+void OnMenuDeactivate(GtkMenuShell *pMenu, gpointer)
+{
+    g_idle_add(DestroyLater, pMenu);
+}
+
 void ShowSystemMenu(PEER *pPeer, const GdkEvent *pEvent)
 {
     CWndState *pState = StateOf(pPeer);
@@ -358,7 +369,8 @@ void ShowSystemMenu(PEER *pPeer, const GdkEvent *pEvent)
     }
     gtk_widget_show_all(pMenu);
     gtk_menu_attach_to_widget(GTK_MENU(pMenu), pPeer->pFrameArea, NULL);
-    g_signal_connect(pMenu, "deactivate", G_CALLBACK(gtk_widget_destroy), NULL);
+    // The chosen item is activated after the menu deactivates: it goes later.
+    g_signal_connect(pMenu, "deactivate", G_CALLBACK(OnMenuDeactivate), NULL);
     if (pEvent != NULL)
     {
         gtk_menu_popup_at_pointer(GTK_MENU(pMenu), pEvent);
@@ -475,6 +487,14 @@ gboolean OnFrameDelete(GtkWidget *, GdkEvent *, gpointer pData)
     // A window manager's close is the close button's: the frame decides.
     SysCommand(static_cast<PEER *>(pData)->hWnd, SC_CLOSE);
     return TRUE;
+}
+
+// Shown means active, as SW_SHOW activates: without a window manager nobody
+// else gives the frame the keyboard (Alt+F4), and focus needs a mapped window.
+gboolean OnFrameMap(GtkWidget *pWidget, GdkEvent *, gpointer)
+{
+    gtk_window_present(GTK_WINDOW(pWidget));
+    return FALSE;
 }
 
 gboolean OnFrameConfigure(GtkWidget *, GdkEventConfigure *pEvent, gpointer pData)
@@ -1107,6 +1127,7 @@ private:
         g_signal_connect(pWindow, "key-press-event", G_CALLBACK(OnFrameKey), pPeer);
         g_signal_connect(pWindow, "delete-event", G_CALLBACK(OnFrameDelete), pPeer);
         g_signal_connect(pWindow, "configure-event", G_CALLBACK(OnFrameConfigure), pPeer);
+        g_signal_connect(pWindow, "map-event", G_CALLBACK(OnFrameMap), pPeer);
         gtk_widget_show(pFrameArea);
         gtk_widget_show(pFixed);
         pPeer->pOuter = pWindow;

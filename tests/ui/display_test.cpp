@@ -336,4 +336,62 @@ TEST_F(UiDisplayTest, FormControlsSitWhereTheirDialogUnitsSay)
     Settle();
 }
 
+// A frame that records what the drawn caption and the keyboard send it, and
+// stays open so that every way of closing can be tried.
+class CCaptionFrame : public CFrameWnd
+{
+public:
+    std::vector<std::string> m_listSeen;
+
+    void OnClose()
+    {
+        m_listSeen.push_back("close");
+    }
+    void OnNcLButtonDblClk(UINT nHitTest, CPoint point)
+    {
+        m_listSeen.push_back("dblclk " + std::to_string(nHitTest) + " " + std::to_string(point.x) + "," +
+                             std::to_string(point.y));
+    }
+
+protected:
+    void PostNcDestroy() override
+    {
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CCaptionFrame, CFrameWnd)
+ON_WM_CLOSE()
+ON_WM_NCLBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+TEST_F(UiDisplayTest, CaptionKeysAndSystemMenuArriveAsMessages)
+{
+    CWinApp app;
+    CCaptionFrame frame;
+    ASSERT_TRUE(
+        frame.Create(NULL, "UiDisplayCaption", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CRect(0, 0, 300, 200)));
+    frame.ShowWindow(SW_SHOW);
+    Settle();
+    static const struct
+    {
+        const char *pszInput; // xdotool arguments
+        const char *pszSeen;
+    } s_aCases[] = {
+        {"mousemove 100 12 click --repeat 2 --delay 60 1", "dblclk 2 100,12"},
+        {"key alt+F4", "close"},
+        {"mousemove 285 14 click 1", "close"},                         // the close button
+        {"mousemove 150 12 click 3 sleep 0.3 key Up Return", "close"}, // the system menu's last item
+    };
+    for (const auto &c : s_aCases)
+    {
+        frame.m_listSeen.clear();
+        ASSERT_EQ(system((std::string("xdotool ") + c.pszInput).c_str()), 0) << c.pszInput;
+        Settle();
+        EXPECT_EQ(frame.m_listSeen, std::vector<std::string>{c.pszSeen}) << c.pszInput;
+    }
+    frame.DestroyWindow();
+    Settle();
+}
+
 } // namespace
