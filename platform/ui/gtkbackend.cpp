@@ -778,6 +778,12 @@ int GtkMessageBox(LPCSTR pszText, UINT nType)
     LPCSTR pszTitle = AfxGetAppName();
     gtk_window_set_title(GTK_WINDOW(pDialog), Cp932ToUtf8Lossy(pszTitle, strlen(pszTitle)).c_str());
     gtk_window_set_position(GTK_WINDOW(pDialog), GTK_WIN_POS_CENTER);
+    // The box draws its own caption, so the title shows without a window manager.
+    GtkWidget *pHeader = gtk_header_bar_new();
+    gtk_header_bar_set_title(GTK_HEADER_BAR(pHeader), gtk_window_get_title(GTK_WINDOW(pDialog)));
+    gtk_widget_show(pHeader);
+    gtk_window_set_titlebar(GTK_WINDOW(pDialog), pHeader);
+    g_signal_connect(pDialog, "map-event", G_CALLBACK(OnFrameMap), NULL);
     struct
     {
         const char *pszLabel;
