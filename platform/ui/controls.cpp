@@ -150,6 +150,7 @@ int CListBox::SetTopIndex(int nIndex)
     if (pState == NULL || nIndex < 0 || nIndex >= std::max<int>(1, static_cast<int>(pState->listItems.size())))
         return LB_ERR;
     pState->nTopIndex = nIndex;
+    ++pState->nTopIndexSerial;
     Changed(pState);
     return LB_OKAY;
 }

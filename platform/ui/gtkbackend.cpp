@@ -165,6 +165,7 @@ struct PEER
     GtkWidget *pFrameArea = NULL; // a frame's border and caption
     int nPressed = HTNOWHERE;     // the caption button held down
     BOOL bDragArmed = FALSE;
+    int nTopIndexSerial = 0; // the last SetTopIndex applied
     double dPressX = 0;
     double dPressY = 0;
 };
@@ -631,8 +632,13 @@ void SizeContent(PEER *pPeer, CWndState *pState)
     {
         if (pV != NULL)
             gtk_adjustment_set_step_increment(pV, UI_LIST_ROW_HEIGHT);
-        if (pV != NULL && pState->nTopIndex >= 0)
+        // Only a scroll the code asked for moves the list: new lines never
+        // take away a position the user scrolled to.
+        if (pV != NULL && pPeer->nTopIndexSerial != pState->nTopIndexSerial)
+        {
+            pPeer->nTopIndexSerial = pState->nTopIndexSerial;
             gtk_adjustment_set_value(pV, pState->nTopIndex * UI_LIST_ROW_HEIGHT);
+        }
     }
     if (pH != NULL)
         gtk_adjustment_set_step_increment(pH, 8);
@@ -646,6 +652,14 @@ void SizeScrolled(PEER *pPeer, CWndState *pState)
     CRect rcClient = UiClientInWindow(pState);
     gtk_widget_set_size_request(pPeer->pScrolled, std::max(1, rcClient.Width()), std::max(1, rcClient.Height()));
     gtk_fixed_move(GTK_FIXED(pPeer->pOuter), pPeer->pScrolled, rcClient.left, rcClient.top);
+}
+
+// The user's scroll is the list's top index, as GetTopIndex reports it.
+void OnListScrolled(GtkAdjustment *pAdjustment, gpointer pData)
+{
+    CWndState *pState = StateOf(static_cast<PEER *>(pData));
+    if (pState != NULL && pState->nKind == UI_KIND_LISTBOX)
+        pState->nTopIndex = static_cast<int>(gtk_adjustment_get_value(pAdjustment)) / UI_LIST_ROW_HEIGHT;
 }
 
 GtkWidget *MakeScrolled(PEER *pPeer, CWndState *pState, GCallback pfnDraw)
@@ -665,6 +679,9 @@ GtkWidget *MakeScrolled(PEER *pPeer, CWndState *pState, GCallback pfnDraw)
     gtk_widget_show(pScrolled);
     pPeer->pScrolled = pScrolled;
     pPeer->pLayout = pLayout;
+    GtkAdjustment *pV = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(pLayout));
+    if (pV != NULL && pState->nKind == UI_KIND_LISTBOX)
+        g_signal_connect(pV, "value-changed", G_CALLBACK(OnListScrolled), pPeer);
     SizeScrolled(pPeer, pState);
     SizeContent(pPeer, pState);
     return pLayout;
@@ -883,6 +900,13 @@ public:
             return;
         pState->pPeer = NULL;
         pPeer->hWnd = NULL;
+        // An adjustment may outlive the widgets; it must not call back a freed peer.
+        if (pPeer->pLayout != NULL)
+        {
+            GtkAdjustment *pV = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(pPeer->pLayout));
+            if (pV != NULL)
+                g_signal_handlers_disconnect_by_data(pV, pPeer);
+        }
         if (pPeer->pOuter != NULL)
             gtk_widget_destroy(pPeer->pOuter);
         delete pPeer;
@@ -1098,10 +1122,10 @@ public:
 private:
     static PangoLayout *MeasuringLayout(HFONT hFont)
     {
-        PangoFontMap *pFontMap = pango_cairo_font_map_get_default();
-        PangoContext *pContext = pango_font_map_create_context(pFontMap);
-        PangoLayout *pLayout = pango_layout_new(pContext);
-        g_object_unref(pContext);
+        // One context for every measurement: the view measures each line
+        // of a list whenever a line arrives.
+        static PangoContext *s_pContext = pango_font_map_create_context(pango_cairo_font_map_get_default());
+        PangoLayout *pLayout = pango_layout_new(s_pContext);
         PangoFontDescription *pDesc = FontOf(hFont);
         pango_layout_set_font_description(pLayout, pDesc);
         pango_font_description_free(pDesc);

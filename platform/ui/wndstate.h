@@ -43,6 +43,7 @@ struct CWndState
     std::vector<CString> listItems;
     int nHorizontalExtent = 0;
     int nTopIndex = 0;
+    int nTopIndexSerial = 0; // counts SetTopIndex calls: a scroll the code asked for
     int nCurSel = -1;
     // Scroll views: the scrolled size; 0 x 0 when nothing scrolls.
     CSize sizeScroll;
