@@ -281,15 +281,26 @@ def is_visible(window):
     return window.encode() in out
 
 
-def press_until_gone(window, keys, timeout=20.0):
+def wait_gone(window, timeout):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        if not is_visible(window):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def press_until_gone(window, keys, timeout=12.0):
     """Sends the keys to the window and waits until it is no longer shown; True when it went.
 
-    The keys go twice: as events for the window itself, and typed with the
-    pointer over it. Without a window manager nothing gives a window the
-    keyboard focus, the focus follows the pointer, and the toolkit takes
-    only the typed form. The program hides its window only once every thread
-    has stopped (about 5 s after a close), so the wait is long."""
+    The program hides its window only once every thread has stopped (about
+    5 s after a close), so the wait is long. Should the window not take keys
+    sent to it, they are typed once more with the pointer over it: without a
+    window manager the keyboard focus follows the pointer."""
     key(window, keys)
+    if wait_gone(window, timeout):
+        return True
+    print("note: %s typed again over window %s" % (keys, window))
     geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
                               timeout=10).stdout.decode()
     values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
@@ -297,12 +308,7 @@ def press_until_gone(window, keys, timeout=20.0):
     y = int(values.get("Y", 0)) + int(values.get("HEIGHT", 2)) // 2
     subprocess.run(["xdotool", "mousemove", str(x), str(y)], timeout=10)
     subprocess.run(["xdotool", "key", keys], timeout=10)
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if not is_visible(window):
-            return True
-        time.sleep(0.1)
-    return False
+    return wait_gone(window, timeout)
 
 
 class Screenshot:
