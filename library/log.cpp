@@ -251,7 +251,10 @@ void CLog::CheckSize()
     if (m_nOverMode == 1 && !MoveAside())
         return;
 
-    Open(m_szPath, TRUE);
+    // The notice is a write and checks the size again: a full file that
+    // cannot be emptied must end the check here.
+    if (!Open(m_szPath, TRUE))
+        return;
     CString strNotice;
     strNotice.Format("ファイルサイズが許容量(%llu bytes)を超えたので削除しました。",
                      static_cast<unsigned long long>(m_nMaxSize));

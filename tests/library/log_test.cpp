@@ -216,6 +216,20 @@ TEST_F(CLogTest, AFailedMoveKeepsTheFullFileAndRetriesLater)
     EXPECT_EQ(ReadBytes(m_strPath), std::string(NOTICE_1MIB) + "b");
 }
 
+TEST_F(CLogTest, AFullFileThatCannotBeEmptiedLosesTheWriteAndGetsNoNotice)
+{
+    // Emptying mode: the notice is itself a write that checks the size again,
+    // so a full file that refuses to be opened for writing must end the
+    // check, not start it over.
+    ASSERT_TRUE(MakeFileOfSize(m_strPath, 1048576));
+    chmod(m_strPath.c_str(), 0444);
+    CLog log;
+    log.Setup(FALSE, TRUE, TRUE, 1, 0, 0);
+    log.Open(m_strPath.c_str(), FALSE);
+    log.Write("line");
+    EXPECT_EQ(FileSize(m_strPath), 1048576);
+}
+
 TEST_F(CLogTest, OpenCreatesEmptiesOrAppends)
 {
     WriteBytes(m_strPath, "old");
