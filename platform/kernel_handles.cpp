@@ -26,10 +26,12 @@ struct HandleTable
     UINT_PTR nNext = 0x1000;
 };
 
+// Never destroyed: a thread that deletes itself (an auto-delete worker)
+// may still close its handle while the statics are torn down at exit.
 HandleTable &Handles()
 {
-    static HandleTable s_table;
-    return s_table;
+    static HandleTable *s_pTable = new HandleTable;
+    return *s_pTable;
 }
 
 class CEventObject : public CKernelObject
