@@ -10,6 +10,7 @@ fails when CI is set.
 """
 import argparse
 import os
+import shutil
 import sys
 import time
 
@@ -184,7 +185,8 @@ def main():
         print("SKIPPED: " + message)
         return SKIPPED
     work = os.path.join(args.work, args.scenario)
-    os.makedirs(work, exist_ok=True)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
     os.makedirs(args.artifacts, exist_ok=True)
     try:
         SCENARIOS[args.scenario](args, db, work)

@@ -272,6 +272,9 @@ def window_name(window):
 
 
 def key(window, keys):
+    """The keys as events for the window, given the keyboard focus first: the toolkit takes keys only
+    in the window that has it, and without a window manager nobody else hands it over."""
+    subprocess.run(["xdotool", "windowfocus", window], capture_output=True, timeout=10)
     subprocess.run(["xdotool", "key", "--window", window, keys], check=True, timeout=10)
 
 
@@ -295,8 +298,7 @@ def press_until_gone(window, keys, timeout=12.0):
 
     The program hides its window only once every thread has stopped (about
     5 s after a close), so the wait is long. Should the window not take keys
-    sent to it, they are typed once more with the pointer over it: without a
-    window manager the keyboard focus follows the pointer."""
+    sent to it, they are typed once more with the pointer over it."""
     key(window, keys)
     if wait_gone(window, timeout):
         return True
