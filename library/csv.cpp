@@ -495,19 +495,15 @@ BOOL CCsvFile::ReadLines(CStringArray &arLines)
 
 BOOL CCsvFile::WriteLines(const CStringArray &arLines)
 {
-    // Split into buffers as long as the whole name, then hold the parts to
-    // the fixed 3 and 256 bytes: a longer folder would have been cut and the
-    // file written elsewhere.
-    int nLength = m_strFileName.GetLength();
-    CString strDrive, strDir;
-    _splitpath(m_strFileName, strDrive.GetBuffer(nLength + 1), strDir.GetBuffer(nLength + 1), NULL, NULL);
-    strDrive.ReleaseBuffer();
-    strDir.ReleaseBuffer();
-    if (strDrive.GetLength() >= 3 || strDir.GetLength() >= 256)
+    // The fixed 3- and 256-byte parts: a longer folder is refused whole, so
+    // no file is written under a cut or missing folder name.
+    char szDrive[_MAX_DRIVE];
+    char szDir[_MAX_DIR];
+    if (_splitpath_s(m_strFileName, szDrive, sizeof(szDrive), szDir, sizeof(szDir), NULL, 0, NULL, 0) != 0)
         return FALSE;
     char szFolder[MAX_PATH];
-    strcpy(szFolder, strDrive);
-    strcat(szFolder, strDir);
+    strcpy(szFolder, szDrive);
+    strcat(szFolder, szDir);
     CreateDirectories(szFolder);
 
     FILE *tpFile = NULL;

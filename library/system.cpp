@@ -51,18 +51,17 @@ BOOL GetAppDirectory(char *pszPath, int nMode)
     if (nMode == 0)
     {
         char szModule[MAX_PATH];
-        char szDrive[MAX_PATH];
-        char szDir[MAX_PATH];
+        char szDrive[_MAX_DRIVE];
+        char szDir[_MAX_DIR];
         pszPath[0] = '\0';
         // The module is looked up under the application's name; no such
         // module is ever loaded, so the name is always the executable's.
         DWORD dwLen = GetModuleFileNameA(NULL, szModule, sizeof(szModule));
         if (dwLen == 0 || dwLen >= sizeof(szModule))
             return FALSE;
-        _splitpath(szModule, szDrive, szDir, NULL, NULL);
         // The drive and folder buffers are 3 and 256 bytes; a longer part
-        // would have been cut mid-name.
-        if (strlen(szDrive) >= 3 || strlen(szDir) >= 256)
+        // is refused, never cut mid-name.
+        if (_splitpath_s(szModule, szDrive, sizeof(szDrive), szDir, sizeof(szDir), NULL, 0, NULL, 0) != 0)
             return FALSE;
         strcpy(pszPath, szDrive);
         strcat(pszPath, szDir);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -321,4 +322,9 @@ TEST_F(CsvFileTest, WriteRefusesAFolderBeyondTheFixedBuffers)
     CCsvFile file;
     file.SetFileName((strFolder + "/f.csv").c_str());
     EXPECT_FALSE(file.WriteLines(arLines));
+    // Also when the long folder exists already: the name is refused, not
+    // written through.
+    std::filesystem::create_directories(strFolder);
+    EXPECT_FALSE(file.WriteLines(arLines));
+    EXPECT_FALSE(std::filesystem::exists(strFolder + "/f.csv"));
 }

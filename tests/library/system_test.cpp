@@ -119,13 +119,16 @@ TEST_F(SystemTest, GetAppDirectoryModes)
 // an empty text, never a folder cut short (files would land elsewhere).
 TEST_F(SystemTest, GetAppDirectoryRefusesAFolderBeyondTheBuffer)
 {
-    std::string strFolder = "/";
-    while (strFolder.size() < 256)
-        strFolder += "dddddddddd/";
-    SetModuleFileNameOverrideForTest((strFolder + "P").c_str());
-    char szPath[MAX_PATH] = "stale";
-    EXPECT_FALSE(GetAppDirectory(szPath, 0));
-    EXPECT_STREQ(szPath, "");
+    // 266 bytes: the module name itself is too long; 256 and 258: the name
+    // fits its buffer but the folder does not fit its own.
+    for (size_t nFolder : {266, 256, 258})
+    {
+        std::string strFolder = "/" + std::string(nFolder - 2, 'd') + "/";
+        SetModuleFileNameOverrideForTest((strFolder + "P").c_str());
+        char szPath[MAX_PATH] = "stale";
+        EXPECT_FALSE(GetAppDirectory(szPath, 0)) << nFolder;
+        EXPECT_STREQ(szPath, "") << nFolder;
+    }
 }
 
 TEST_F(SystemTest, CreateDirectoriesMakesEveryMissingLevel)
