@@ -1,6 +1,7 @@
 #include "app/plovanteview.h"
 
 #include "app/mainfrm.h"
+#include "platform/debug.h"
 #include "platform/files.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/metrics.h"
@@ -70,6 +71,7 @@ CPlovanteView::~CPlovanteView()
 
 CPlovanteDoc *CPlovanteView::GetDocument() const
 {
+    ASSERT(m_pDocument == NULL || m_pDocument->IsKindOf(RUNTIME_CLASS(CPlovanteDoc)));
     return static_cast<CPlovanteDoc *>(m_pDocument);
 }
 
