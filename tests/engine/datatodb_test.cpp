@@ -250,6 +250,56 @@ TEST_F(DataToDbTest, InsertsUpdatesOrLeavesSettingDataByKeyAndNgBit)
     EXPECT_EQ(TakeLines(LOG_ERROR), LINES{});
 }
 
+// A refused insert or update of each setting kind: the kind's stored or
+// updated line with Ret = 0, then its error line in the kind's log and the
+// error log, all under the kind's full-width tag; the record is dropped.
+TEST_F(DataToDbTest, ReportsARefusedSettingInsertOrUpdateUnderItsTag)
+{
+    static const char *s_apszTag[] = {"[設定１データ]", "[設定２データ]", "[設定３データ]", "[設定４データ]"};
+    BOOL(CDataToDB::*apfnStore[])
+    (const SETTING_DATA *) = {&CDataToDB::StoreSetting1Data, &CDataToDB::StoreSetting2Data,
+                              &CDataToDB::StoreSetting3Data, &CDataToDB::StoreSetting4Data};
+    static const struct
+    {
+        const char *pszName;
+        bool bRowExists;
+        const char *pszLine;
+    } s_aCases[] = {
+        {"insert", false, "データ格納完了：Ret = 0, WorkID = W1, OP = 1, Measure = 2"},
+        {"update", true, "データ更新完了：Ret = 0, WorkID = W1, OP = 1, Measure = 2"},
+    };
+    for (int k = 0; k < 4; k++)
+    {
+        for (const auto &c : s_aCases)
+        {
+            SCOPED_TRACE(std::to_string(k + 1) + " " + c.pszName);
+            int nBlock = COLLECT_SETTING1 + k;
+            int nLog = c_aWriterKind[nBlock].nLog;
+            ASSERT_EQ(m_client.Exec("DELETE FROM " + Table(nBlock)), "");
+            if (c.bRowExists)
+            {
+                SETTING_DATA tOld = SettingRecord("W1", 1, 2, 0);
+                ASSERT_TRUE((m_writer.*apfnStore[k])(&tOld));
+                TakeLines(nLog);
+            }
+            // A lead byte before the quote: no sjis character, refused by the
+            // server's strict mode; the key itself is well formed.
+            SETTING_DATA t = SettingRecord("W1", 1, 2, 1);
+            snprintf(t.MeasureItemName, sizeof(t.MeasureItemName), "%s", "\x81'");
+            EXPECT_FALSE((m_writer.*apfnStore[k])(&t));
+            EXPECT_FALSE(m_writer.IsRecordKept());
+            LINES vecLines = TakeLines(nLog);
+            ASSERT_EQ(vecLines.size(), 2u);
+            EXPECT_EQ(vecLines[0], s_apszTag[k] + std::string(c.pszLine));
+            EXPECT_EQ(vecLines[1].rfind(s_apszTag[k] + std::string("データベースエラー：Incorrect string value"), 0),
+                      0u)
+                << vecLines[1];
+            EXPECT_EQ(TakeLines(LOG_ERROR), LINES{vecLines[1]});
+            EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(nBlock)), c.bRowExists ? "1" : "0");
+        }
+    }
+}
+
 TEST_F(DataToDbTest, InsertsProductionInformationOnceAsOneStatement)
 {
     PRODUCTS_INFO_DATA t = ProductsRecord("2026/12/21_10:30", 3);

@@ -124,7 +124,8 @@ protected:
     }
 
     // SIGKILL to the server by the pid its start left in its folder, once it
-    // is sure that pid is still that server.
+    // is sure that pid is still that server; returns when it has ended, so
+    // no record pushed afterwards can still reach it.
     void KillServer()
     {
         std::ifstream is(m_strServerDir + "/pid");
@@ -132,8 +133,20 @@ protected:
         is >> pid;
         std::ifstream isCmd("/proc/" + std::to_string(pid) + "/cmdline");
         std::string strCmd((std::istreambuf_iterator<char>(isCmd)), std::istreambuf_iterator<char>());
-        if (pid > 0 && strCmd.find(m_strServerDir) != std::string::npos)
-            kill(pid, SIGKILL);
+        if (pid > 0 && strCmd.find(m_strServerDir) != std::string::npos && kill(pid, SIGKILL) == 0)
+        {
+            EXPECT_TRUE(WaitFor([&] { return !IsAlive(pid); }, 5000)) << "the server outlived its kill";
+        }
+    }
+
+    // A zombie has ended: nobody may reap the server, which its start left
+    // to the init process.
+    static bool IsAlive(pid_t pid)
+    {
+        std::ifstream isStat("/proc/" + std::to_string(pid) + "/stat");
+        std::string strStat((std::istreambuf_iterator<char>(isStat)), std::istreambuf_iterator<char>());
+        size_t n = strStat.rfind(')');
+        return n != std::string::npos && n + 2 < strStat.size() && strStat[n + 2] != 'Z';
     }
 
     // Only once the writer's thread has stopped: it is the queues' consumer.
