@@ -92,12 +92,12 @@ TEST_F(CCollectMiningTest, BreakageLineFollowsTheDetectionLineUnlessOK)
     {
         const char *pszText;
         BOOL bBreakage;
-    } s_aCases[] =
-        {
-            {"a,b,c,d,e,f,g,h,i,j,OK\n", FALSE},  {"a,b,c,d,e,f,g,h,i,j,NG\n", TRUE},
-            {"a,b,c,d,e,f,g,h,i,j,ok\n", TRUE},   {"a,b,c,d,e,f,g,h,i,j, OK\n", TRUE},
-            {"a,b,c,d,e,f,g,h,i,j,OK\n\n", TRUE}, // an empty last line: empty texts, judgements 1
-        };
+    } s_aCases[] = {
+        {"a,b,c,d,e,f,g,h,i,j,OK\n", FALSE},   {"a,b,c,d,e,f,g,h,i,j,NG\n", TRUE},
+        {"a,b,c,d,e,f,g,h,i,j,ok\n", TRUE},    {"a,b,c,d,e,f,g,h,i,j, OK\n", TRUE},
+        {"a,b,c,d,e,f,g,h,i,j,OK\n\n", TRUE}, // an empty last line: empty texts, judgements 1
+        {"a,b,c,d,e,f,g,h,i,j,OK\r\n", FALSE}, {"h\r\na,b,c,d,e,f,g,h,i,j,OK", FALSE}, // CR LF line ends
+    };
     CMining collector;
     collector.Bind(&m_queue);
     TakeLog(LOG_MINING);

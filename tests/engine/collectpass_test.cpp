@@ -275,6 +275,28 @@ TEST_F(CCollectPassTest, RenameModeAppendsAnUnderscoreInPlace)
     EXPECT_STREQ(sz, "A\n"); // the older file was replaced
 }
 
+// In rename mode no stamp folder resets the count: where FilesInFolder + 1
+// does not fit it, it must stay at the top instead of turning negative.
+TEST_F(CCollectPassTest, FileCountSaturatesInRenameMode)
+{
+    m_pParam->FileMove = FALSE;
+    static const DWORD s_adwFilesInFolder[] = {(DWORD)INT_MAX - 1, (DWORD)INT_MAX, 0xFFFFFFFFu};
+    for (DWORD dwFilesInFolder : s_adwFilesInFolder)
+    {
+        m_pParam->FilesInFolder = dwFilesInFolder;
+        CSetting2 collector;
+        collector.Bind(&m_queue);
+        EXPECT_EQ(collector.FileCount(), INT_MAX) << dwFilesInFolder;
+        for (int i = 0; i < 2; i++)
+        {
+            WriteText("in/a.csv", "A\n");
+            collector.RunPass();
+            EXPECT_EQ(collector.FileCount(), INT_MAX) << dwFilesInFolder << " after file " << i + 1;
+        }
+        EXPECT_EQ(PopWorkIds(), (std::vector<std::string>{"A", "A"})) << dwFilesInFolder;
+    }
+}
+
 TEST_F(CCollectPassTest, LampFollowsTheFolderWithoutLogLines)
 {
     CSetting2 collector;
