@@ -45,16 +45,11 @@ BOOL CCollectMining::FindDataFile(CString strFolder, CString &strFilePath)
 
 BOOL CCollectMining::ParseFile(CString strFilePath)
 {
-    CCsvFile csvFile;
-    csvFile.SetFileName(strFilePath);
-    if (!csvFile.Read())
+    CCsv csv(',');
+    if (!CollectReadLastLine(strFilePath, csv))
     {
         return 0;
     }
-    // The last line is the data; the first is no header here, so a file of
-    // one line is parsed from that line.
-    CCsv csv(',');
-    csv.SetLine(csvFile.GetAt(csvFile.GetCount() - 1).GetLine());
 
     const int *pCol = m_pParam->CsvColNo;
     MINING_DATA &t = m_tData;

@@ -154,3 +154,15 @@ int CollectWaitStop(HANDLE hStopEvent, DWORD dwTimeout)
     }
     return dwResult == WAIT_TIMEOUT ? 0 : -1;
 }
+
+BOOL CollectReadLastLine(const CString &strFilePath, CCsv &csv)
+{
+    CCsvFile csvFile;
+    csvFile.SetFileName(strFilePath);
+    if (!csvFile.Read())
+    {
+        return FALSE;
+    }
+    csv.SetLine(csvFile.GetAt(csvFile.GetCount() - 1).GetLine());
+    return TRUE;
+}

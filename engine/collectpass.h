@@ -20,6 +20,7 @@
 #include "engine/dailylogmanagers.h"
 #include "engine/parameter.h"
 #include "engine/ringqueue.h"
+#include "library/csv.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/strings.h"
@@ -75,6 +76,11 @@ void CollectCreateArchiveRoot(const CString &strMovePath);
 
 // The stamp folder name of the present local time: YYYYMMDDhhmm.
 void CollectMakeFolderName(CString &strName);
+
+// Reads a mining or setting file and sets csv to its last line, the data
+// (there is no header, so a one-line file is parsed from that line). FALSE
+// when the file cannot be read or holds no line.
+BOOL CollectReadLastLine(const CString &strFilePath, CCsv &csv);
 
 // The part of a path after its last '/', and the part before it.
 CString CollectFileNameOf(const CString &strPath);

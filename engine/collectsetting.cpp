@@ -1,18 +1,15 @@
 #include "engine/collectsetting.h"
 
+#include "engine/collectpass.h"
 #include "library/csv.h"
 
 BOOL ParseSettingFile(const CString &strFilePath, const COLLECT_PARAM *pParam, SETTING_DATA *pData)
 {
-    CCsvFile csvFile;
-    csvFile.SetFileName(strFilePath);
-    if (!csvFile.Read())
+    CCsv csv(',');
+    if (!CollectReadLastLine(strFilePath, csv))
     {
         return 0;
     }
-    // The last line is the data; the first is no header here.
-    CCsv csv(',');
-    csv.SetLine(csvFile.GetAt(csvFile.GetCount() - 1).GetLine());
 
     const int *pCol = pParam->CsvColNo;
     SETTING_DATA &t = *pData;
