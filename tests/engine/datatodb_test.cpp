@@ -229,13 +229,20 @@ TEST_F(DataToDbTest, InsertsUpdatesOrLeavesSettingDataByKeyAndNgBit)
         tNg.ToolNo = 13;
         vecSql = Statements([&] { EXPECT_TRUE(store(tNg)); });
         ASSERT_EQ(vecSql.size(), 2u);
-        EXPECT_EQ(vecSql[1].rfind("UPDATE " + strTable +
-                                      " SET DateTime = '20261221103000',MeasureItemName = '外径',"
-                                      "NgBit = 3,ResultId = 4,",
-                                  0),
-                  0u)
-            << vecSql[1];
-        EXPECT_NE(vecSql[1].find(",ToolNo = 13 WHERE " + strWhere), std::string::npos) << vecSql[1];
+        // Every column in index order but the key's WorkId, OpNo and
+        // MeasureItem; DateTime takes the value it is compared with.
+        EXPECT_EQ(vecSql[1], "UPDATE " + strTable +
+                                 " SET DateTime = '20261221103000',MeasureItemName = '外径',NgBit = 3,ResultId = 4,"
+                                 "DataItem = 'D1',"
+                                 "Feature1Enable = 1,Feature1Name = 'F1',Feature1Judge = 0,Feature1JudgeKind = 2,"
+                                 "Feature1Value = -2.500000,Feature1Min = 0.100000,Feature1Max = 3.000000,"
+                                 "Feature2Enable = 1,Feature2Name = 'G\\'2',Feature2Judge = 1,Feature2JudgeKind = 2,"
+                                 "Feature2Value = -2.500000,Feature2Min = 0.100000,Feature2Max = 3.000000,"
+                                 "Feature3Enable = 1,Feature3Name = 'F3',Feature3Judge = 0,Feature3JudgeKind = 2,"
+                                 "Feature3Value = -2.500000,Feature3Min = 0.100000,Feature3Max = 9.750000,"
+                                 "CncNo = 'CNC1',IpAddress = '10.0.0.2',ModelName = 'M-2',FeatureType = 'FT2',"
+                                 "KremdaxFileName = 's.csv',ToolNo = 13 WHERE " +
+                                 strWhere);
         TEST_DB_ROWS rowsUpdated(
             2, {V("W'1"), V("20261221103000"), V("7"), V("2"), V("外径"), V("3"), V("G'2"), V("9.75"), V("13")});
         EXPECT_EQ(rows(), rowsUpdated);
