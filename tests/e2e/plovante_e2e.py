@@ -4,7 +4,8 @@ folder, its window on the X display, the test database behind it.
 
     plovante_e2e.py SCENARIO --program PATH --work DIR --artifacts DIR
 
-Scenarios: start, second_instance, unreachable_db. Needs DISPLAY and
+Scenarios: start, second_instance, unreachable_db, db_outage (on a server
+of its own, which it kills and starts again). Needs DISPLAY and
 PLOVANTE_TEST_DB_*; without them the scenario is skipped (exit 77), or
 fails when CI is set.
 """
@@ -164,8 +165,110 @@ def scenario_unreachable_db(args, db, work):
         program.kill()
 
 
+# Files dropped before the server dies and while it is down. While it is down
+# every kind but production information gets three files more than its queue
+# holds; that collector takes one file every 5 s, so filling its ten slots
+# alone would take most of a minute: its few records just wait in the queue.
+BEFORE_OUTAGE = {"mining": 6, "setting1": 2, "setting2": 2, "setting3": 1, "setting4": 1, "productinfo": 1}
+DURING_OUTAGE = {k: pi.QUEUE_SIZES[k] + 3 for k in pi.KIND_NAMES}
+DURING_OUTAGE["productinfo"] = 2
+FILLED = [k for k in pi.KIND_NAMES if DURING_OUTAGE[k] > pi.QUEUE_SIZES[k]]
+KEY_COLUMN = {k: ("WorkSerial" if k == "productinfo" else "WorkId") for k in pi.KIND_NAMES}
+
+
+def cp932_count(install, log, text):
+    return install.log_text(log).count(text.encode("cp932"))
+
+
+def scenario_db_outage(args, db, work):
+    """The server killed while records flow and started again: full queues hold files in the input
+    folders, and afterwards every file is archived once and every record stored, nothing discarded."""
+    server = pi.PrivateServer(os.path.join(work, "server"))
+    program = None
+    try:
+        own = server.start()
+        tables = {kind: base for kind, _, _, base, _, _ in pi.KINDS}
+        install = pi.Install(os.path.join(work, "install"), args.program, own, tables)
+        program = pi.Program(install, pi.make_runtime_dir(work))
+        window = pi.find_window("^Plovante-x64Edition")
+        check(window is not None, "no window appeared")
+
+        dropped = {k: [] for k in pi.KIND_NAMES}
+
+        def drop(kind, count):
+            folders = len(install.inputs(kind))
+            for _ in range(count):
+                name, data = pi.sample_file(kind, len(dropped[kind]) + 1)
+                # Spread over the mining folders: that collector takes one file per folder and pass.
+                install.drop(kind, name, data, len(dropped[kind]) % folders)
+                dropped[kind].append(name)
+
+        def on_disk(kind):
+            return len(install.waiting(kind)) + len(install.archived(kind))
+
+        for kind in pi.KIND_NAMES:
+            drop(kind, BEFORE_OUTAGE[kind])
+        # Killed as soon as rows arrive, so records are on their way through the writer.
+        check(wait_until(lambda: own.count(tables["mining"]) > 0, 15), "no mining row before the outage")
+        server.kill()
+        for kind in pi.KIND_NAMES:
+            drop(kind, DURING_OUTAGE[kind])
+
+        def queues_full():
+            text = install.log_text("ErrorLog")
+            return all((pi.TAGS[k] + "データ格納キュー満杯のため収集を保留します").encode("cp932") in text for k in FILLED)
+
+        check(wait_until(queues_full, 30), "no queue-full line for some of %r" % FILLED)
+        time.sleep(2.5)  # more passes of the collectors against their full queues
+        check(program.alive(), "the program ended during the outage")
+        for kind in pi.KIND_NAMES:
+            check(on_disk(kind) == len(dropped[kind]), "%s: %d files on disk, %d dropped" % (
+                kind, on_disk(kind), len(dropped[kind])))
+        for kind in FILLED:
+            # At most the files stored before the kill and a queue's worth are taken.
+            held = len(install.waiting(kind))
+            check(held >= DURING_OUTAGE[kind] - pi.QUEUE_SIZES[kind],
+                  "%s: only %d files wait in the input folders" % (kind, held))
+
+        server.restart()
+        expected = {k: len(dropped[k]) * pi.rows_of_sample(k) for k in pi.KIND_NAMES}
+        # Mining rows may be one more: an insert the server committed as it died got no reply, so the
+        # writer kept the record and stored it again. Setting and production rows are looked up first.
+        check(wait_until(lambda: all(own.count(tables[k]) >= expected[k] for k in pi.KIND_NAMES)
+                         and all(not install.waiting(k) for k in pi.KIND_NAMES), 40),
+              "after the restart: rows %r of %r, files waiting %r" % (
+                  {k: own.count(tables[k]) for k in pi.KIND_NAMES}, expected,
+                  {k: len(install.waiting(k)) for k in pi.KIND_NAMES}))
+
+        code = close_by_alt_f4(window, program)
+        check(code == 0, "exit code %r after Alt+F4" % code)
+
+        for kind in pi.KIND_NAMES:
+            names = sorted(os.path.basename(p) for p in install.archived(kind))
+            check(names == sorted(dropped[kind]), "archive of %s: %r" % (kind, names))
+            rows = own.count(tables[kind])
+            allowed = [expected[kind], expected[kind] + 1] if kind == "mining" else [expected[kind]]
+            check(rows in allowed, "%s: %d rows, %d expected" % (kind, rows, expected[kind]))
+            keys = int(own.query("SELECT COUNT(DISTINCT `%s`) FROM `%s`" % (KEY_COLUMN[kind], tables[kind]))[0][0])
+            check(keys == len(dropped[kind]), "%s: %d distinct records of %d" % (kind, keys, len(dropped[kind])))
+        for kind in FILLED:
+            check(cp932_count(install, pi.LOG_NAMES[pi.KIND_NAMES.index(kind) + 2],
+                              pi.TAGS[kind] + "データ格納キューに空きができたため収集を再開します") >= 1,
+                  "%s: no line that collecting resumed" % kind)
+        # One failure line for the whole outage, one recovery line, nothing discarded at the close.
+        check(cp932_count(install, "ErrorLog", "データベースエラー") == 1,
+              "failure lines in ErrorLog: %d" % cp932_count(install, "ErrorLog", "データベースエラー"))
+        check(cp932_count(install, "ErrorLog", "データベース接続回復") == 1,
+              "recovery lines in ErrorLog: %d" % cp932_count(install, "ErrorLog", "データベース接続回復"))
+        check(cp932_count(install, "ErrorLog", "データ格納未完了") == 0, "records discarded at the close")
+    finally:
+        if program is not None:
+            program.kill()
+        server.stop()
+
+
 SCENARIOS = {"start": scenario_start, "second_instance": scenario_second_instance,
-             "unreachable_db": scenario_unreachable_db}
+             "unreachable_db": scenario_unreachable_db, "db_outage": scenario_db_outage}
 
 
 def main():

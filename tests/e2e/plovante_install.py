@@ -7,6 +7,7 @@ runs the program with a runtime folder of its own. Standard library only.
 """
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -27,6 +28,11 @@ KINDS = [
     ("productinfo", "ProductInfoData.ini", "ProductInfo", "products_info_data", 1016, 593),
 ]
 KIND_NAMES = [k[0] for k in KINDS]
+# The tag each collector puts before its log lines.
+TAGS = {"mining": "[マイニングデータ]", "setting1": "[設定１データ]", "setting2": "[設定2データ]",
+        "setting3": "[設定3データ]", "setting4": "[設定4データ]", "productinfo": "[生産情報データ]"}
+# Records each kind's queue holds between its collector and the writer.
+QUEUE_SIZES = {"mining": 20, "setting1": 5, "setting2": 5, "setting3": 5, "setting4": 5, "productinfo": 10}
 
 MINING_COLUMNS = (["WorkId", "DateTime", "OpNo", "ONo", "ToolNo", "ToolId", "ToolCount", "Judge", "Value",
                    "ThresholdMax", "Breakage", "LineId"]
@@ -96,6 +102,37 @@ class Database:
         self.query("; ".join("DROP TABLE IF EXISTS `%s`" % t for t in tables.values()))
 
 
+class PrivateServer:
+    """A MariaDB server of the scenario's own, through scripts/testdb, in a folder of its own."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "testdb")
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.db = None
+
+    def _run(self, command):
+        out = subprocess.run([self.SCRIPT, command, self.folder], check=True, capture_output=True,
+                             timeout=120).stdout.decode()
+        settings = dict(line.split("=", 1) for line in out.splitlines() if "=" in line)
+        return Database.from_env(settings)
+
+    def start(self):
+        self.db = self._run("start")
+        return self.db
+
+    def kill(self):
+        """SIGKILL, as a crash or a power cut would end it: no shutdown, no goodbye to the clients."""
+        with open(os.path.join(self.folder, "pid")) as f:
+            os.kill(int(f.read()), signal.SIGKILL)
+
+    def restart(self):
+        self._run("restart")
+
+    def stop(self):
+        subprocess.run([self.SCRIPT, "stop", self.folder], capture_output=True, timeout=60)
+
+
 def free_port():
     import socket
     s = socket.socket()
@@ -147,6 +184,14 @@ class Install:
         found = []
         for folder, _, files in os.walk(self.archive(kind)):
             found += [os.path.join(folder, f) for f in files]
+        return sorted(found)
+
+    def waiting(self, kind):
+        """Paths of the files still in the kind's input folders."""
+        found = []
+        for top in self.inputs(kind):
+            for folder, _, files in os.walk(top):
+                found += [os.path.join(folder, f) for f in files]
         return sorted(found)
 
     def drop(self, kind, name, data, folder_index=0):
