@@ -133,6 +133,14 @@ class PrivateServer:
         subprocess.run([self.SCRIPT, "stop", self.folder], capture_output=True, timeout=60)
 
 
+def files_under(tops):
+    found = []
+    for top in tops:
+        for folder, _, files in os.walk(top):
+            found += [os.path.join(folder, f) for f in files]
+    return sorted(found)
+
+
 def free_port():
     import socket
     s = socket.socket()
@@ -181,18 +189,11 @@ class Install:
 
     def archived(self, kind):
         """Paths of the files under the kind's archive."""
-        found = []
-        for folder, _, files in os.walk(self.archive(kind)):
-            found += [os.path.join(folder, f) for f in files]
-        return sorted(found)
+        return files_under([self.archive(kind)])
 
     def waiting(self, kind):
         """Paths of the files still in the kind's input folders."""
-        found = []
-        for top in self.inputs(kind):
-            for folder, _, files in os.walk(top):
-                found += [os.path.join(folder, f) for f in files]
-        return sorted(found)
+        return files_under(self.inputs(kind))
 
     def drop(self, kind, name, data, folder_index=0):
         """Writes the file beside its final place, then renames it in, so no half file is ever seen."""
