@@ -513,15 +513,38 @@ gboolean OnFrameConfigure(GtkWidget *, GdkEventConfigure *pEvent, gpointer pData
 
 // ---- child windows ------------------------------------------------------
 
-gboolean OnStaticDraw(GtkWidget *, cairo_t *cr, gpointer pData)
+// The window's state after asking it for its colours, NULL when there is
+// nothing to paint. The colour request runs the app's code, which may destroy
+// the window, so the state is looked up again after it.
+CWndState *PaintState(PEER *pPeer, PAINT_COLORS *pColors)
 {
-    PEER *pPeer = static_cast<PEER *>(pData);
     CWndState *pState = StateOf(pPeer);
     CWnd *pWnd = pState != NULL ? pState->pWnd : NULL;
-    PAINT_COLORS colors{};
-    if (pWnd == NULL || !pWnd->GetPaintColors(&colors))
+    if (pWnd == NULL || !pWnd->GetPaintColors(pColors))
+        return NULL;
+    return StateOf(pPeer);
+}
+
+// Moves the painting into the layout's bin window, in content coordinates,
+// and fills the exposed part with the background. FALSE when this draw is
+// not for the bin window; after TRUE the caller restores the context.
+BOOL BeginContentDraw(GtkWidget *pWidget, cairo_t *cr, COLORREF crBack, double *px1, double *py1, double *px2,
+                      double *py2)
+{
+    GdkWindow *pBin = gtk_layout_get_bin_window(GTK_LAYOUT(pWidget));
+    if (!gtk_cairo_should_draw_window(cr, pBin))
         return FALSE;
-    pState = StateOf(pPeer); // the colour request ran the app's code
+    cairo_save(cr);
+    gtk_cairo_transform_to_window(cr, pWidget, pBin);
+    cairo_clip_extents(cr, px1, py1, px2, py2);
+    FillRect(cr, *px1, *py1, *px2 - *px1, *py2 - *py1, crBack);
+    return TRUE;
+}
+
+gboolean OnStaticDraw(GtkWidget *, cairo_t *cr, gpointer pData)
+{
+    PAINT_COLORS colors{};
+    CWndState *pState = PaintState(static_cast<PEER *>(pData), &colors);
     if (pState == NULL)
         return FALSE;
     int nWidth = pState->rect.Width();
@@ -549,23 +572,11 @@ gboolean OnEdgeDraw(GtkWidget *, cairo_t *cr, gpointer pData)
 
 gboolean OnListDraw(GtkWidget *pWidget, cairo_t *cr, gpointer pData)
 {
-    PEER *pPeer = static_cast<PEER *>(pData);
-    CWndState *pState = StateOf(pPeer);
-    CWnd *pWnd = pState != NULL ? pState->pWnd : NULL;
     PAINT_COLORS colors{};
-    if (pWnd == NULL || !pWnd->GetPaintColors(&colors))
-        return FALSE;
-    pState = StateOf(pPeer);
-    if (pState == NULL)
-        return FALSE;
-    GdkWindow *pBin = gtk_layout_get_bin_window(GTK_LAYOUT(pWidget));
-    if (!gtk_cairo_should_draw_window(cr, pBin))
-        return FALSE;
-    cairo_save(cr);
-    gtk_cairo_transform_to_window(cr, pWidget, pBin);
+    CWndState *pState = PaintState(static_cast<PEER *>(pData), &colors);
     double x1, y1, x2, y2;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    FillRect(cr, x1, y1, x2 - x1, y2 - y1, colors.crBack);
+    if (pState == NULL || !BeginContentDraw(pWidget, cr, colors.crBack, &x1, &y1, &x2, &y2))
+        return FALSE;
     int nFirst = std::max(0, static_cast<int>(y1) / UI_LIST_ROW_HEIGHT);
     int nLast = std::min(static_cast<int>(pState->listItems.size()) - 1, static_cast<int>(y2) / UI_LIST_ROW_HEIGHT);
     for (int n = nFirst; n <= nLast; ++n)
@@ -589,20 +600,11 @@ gboolean OnListDraw(GtkWidget *pWidget, cairo_t *cr, gpointer pData)
 
 gboolean OnFormDraw(GtkWidget *pWidget, cairo_t *cr, gpointer pData)
 {
-    PEER *pPeer = static_cast<PEER *>(pData);
-    CWndState *pState = StateOf(pPeer);
-    CWnd *pWnd = pState != NULL ? pState->pWnd : NULL;
     PAINT_COLORS colors{};
-    if (pWnd == NULL || !pWnd->GetPaintColors(&colors))
-        return FALSE;
-    GdkWindow *pBin = gtk_layout_get_bin_window(GTK_LAYOUT(pWidget));
-    if (!gtk_cairo_should_draw_window(cr, pBin))
-        return FALSE;
-    cairo_save(cr);
-    gtk_cairo_transform_to_window(cr, pWidget, pBin);
     double x1, y1, x2, y2;
-    cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    FillRect(cr, x1, y1, x2 - x1, y2 - y1, colors.crBack);
+    if (PaintState(static_cast<PEER *>(pData), &colors) == NULL ||
+        !BeginContentDraw(pWidget, cr, colors.crBack, &x1, &y1, &x2, &y2))
+        return FALSE;
     cairo_restore(cr);
     return FALSE;
 }
