@@ -561,39 +561,39 @@ void CString::Preallocate(int nLength)
         m_str.reserve(nLength);
 }
 
+namespace
+{
+template <class L, class R> CString Concat(const L &left, const R &right)
+{
+    CString str(left);
+    str += right;
+    return str;
+}
+} // namespace
+
 CString operator+(const CString &str1, const CString &str2)
 {
-    CString str(str1);
-    str += str2;
-    return str;
+    return Concat(str1, str2);
 }
 
 CString operator+(const CString &str, LPCTSTR psz)
 {
-    CString strNew(str);
-    strNew += psz;
-    return strNew;
+    return Concat(str, psz);
 }
 
 CString operator+(LPCTSTR psz, const CString &str)
 {
-    CString strNew(psz);
-    strNew += str;
-    return strNew;
+    return Concat(psz, str);
 }
 
 CString operator+(const CString &str, char ch)
 {
-    CString strNew(str);
-    strNew += ch;
-    return strNew;
+    return Concat(str, ch);
 }
 
 CString operator+(char ch, const CString &str)
 {
-    CString strNew(ch);
-    strNew += str;
-    return strNew;
+    return Concat(ch, str);
 }
 
 bool operator==(const CString &str1, const CString &str2)
