@@ -154,6 +154,29 @@ LPVOID CommitInRegion(LPVOID lpAddress, SIZE_T dwSize, DWORD flProtect)
         pRegion->vecPages[i] |= PAGE_STATE_COMMITTED;
     return pStart;
 }
+
+// The region and page range of a lock or unlock: a non-empty range inside
+// one region whose every page has the state bit; NULL with the error set
+// otherwise. The caller holds the table's lock.
+Region *FindPagesWith(LPVOID lpAddress, SIZE_T dwSize, BYTE bState, DWORD dwError, UINT_PTR *pnBase, SIZE_T *pnFirst,
+                      SIZE_T *pnLast)
+{
+    Region *pRegion = FindRegion(reinterpret_cast<UINT_PTR>(lpAddress), dwSize, pnBase, pnFirst, pnLast);
+    if (pRegion == NULL || dwSize == 0)
+    {
+        Fail(ERROR_INVALID_ADDRESS);
+        return NULL;
+    }
+    for (SIZE_T i = *pnFirst; i <= *pnLast; ++i)
+    {
+        if (!(pRegion->vecPages[i] & bState))
+        {
+            Fail(dwError);
+            return NULL;
+        }
+    }
+    return pRegion;
+}
 } // namespace
 
 LPVOID VirtualAlloc(LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType, DWORD flProtect)
@@ -216,14 +239,10 @@ BOOL VirtualLock(LPVOID lpAddress, SIZE_T dwSize)
     std::lock_guard<std::mutex> lock(Regions().mutex);
     UINT_PTR nBase;
     SIZE_T nFirst, nLast;
-    Region *pRegion = FindRegion(reinterpret_cast<UINT_PTR>(lpAddress), dwSize, &nBase, &nFirst, &nLast);
-    if (pRegion == NULL || dwSize == 0)
-        return Fail(ERROR_INVALID_ADDRESS);
-    for (SIZE_T i = nFirst; i <= nLast; ++i)
-    {
-        if (!(pRegion->vecPages[i] & PAGE_STATE_COMMITTED))
-            return Fail(ERROR_INVALID_ADDRESS);
-    }
+    Region *pRegion =
+        FindPagesWith(lpAddress, dwSize, PAGE_STATE_COMMITTED, ERROR_INVALID_ADDRESS, &nBase, &nFirst, &nLast);
+    if (pRegion == NULL)
+        return FALSE;
     if (mlock(reinterpret_cast<void *>(nBase + nFirst * PageSize()), (nLast - nFirst + 1) * PageSize()) != 0)
         return Fail(errno == ENOMEM || errno == EAGAIN || errno == EPERM ? ERROR_WORKING_SET_QUOTA
                                                                          : ErrorFromErrno(errno));
@@ -237,14 +256,9 @@ BOOL VirtualUnlock(LPVOID lpAddress, SIZE_T dwSize)
     std::lock_guard<std::mutex> lock(Regions().mutex);
     UINT_PTR nBase;
     SIZE_T nFirst, nLast;
-    Region *pRegion = FindRegion(reinterpret_cast<UINT_PTR>(lpAddress), dwSize, &nBase, &nFirst, &nLast);
-    if (pRegion == NULL || dwSize == 0)
-        return Fail(ERROR_INVALID_ADDRESS);
-    for (SIZE_T i = nFirst; i <= nLast; ++i)
-    {
-        if (!(pRegion->vecPages[i] & PAGE_STATE_LOCKED))
-            return Fail(ERROR_NOT_LOCKED);
-    }
+    Region *pRegion = FindPagesWith(lpAddress, dwSize, PAGE_STATE_LOCKED, ERROR_NOT_LOCKED, &nBase, &nFirst, &nLast);
+    if (pRegion == NULL)
+        return FALSE;
     if (munlock(reinterpret_cast<void *>(nBase + nFirst * PageSize()), (nLast - nFirst + 1) * PageSize()) != 0)
         return FailFromErrno();
     for (SIZE_T i = nFirst; i <= nLast; ++i)
