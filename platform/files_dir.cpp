@@ -54,6 +54,17 @@ DWORD CopyOut(const std::string &str, LPSTR pszOut, DWORD nSize)
     SetLastError(ERROR_SUCCESS);
     return (DWORD)str.size();
 }
+
+// The disk path and the status of the entry itself, never of a link's target;
+// FALSE with the error set when either fails.
+BOOL StatEntry(LPCSTR pszPath, std::string &strDisk, struct stat &st)
+{
+    if (!PathToDisk(pszPath, strDisk))
+        return FALSE;
+    if (lstat(strDisk.c_str(), &st) != 0)
+        return FailErrno(ERROR_FILE_NOT_FOUND);
+    return TRUE;
+}
 } // namespace
 
 BOOL CreateDirectoryA(LPCSTR pszPath, LPSECURITY_ATTRIBUTES pSecurity)
@@ -84,11 +95,9 @@ BOOL RemoveDirectoryA(LPCSTR pszPath)
 BOOL DeleteFileA(LPCSTR pszPath)
 {
     std::string strDisk;
-    if (!PathToDisk(pszPath, strDisk))
-        return FALSE;
     struct stat st;
-    if (lstat(strDisk.c_str(), &st) != 0)
-        return FailErrno(ERROR_FILE_NOT_FOUND);
+    if (!StatEntry(pszPath, strDisk, st))
+        return FALSE;
     // Permission bits stop nothing for root; the read-only rule is Windows'.
     if (S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !IsWritable(st)))
         return Fail(ERROR_ACCESS_DENIED);
@@ -100,14 +109,9 @@ BOOL DeleteFileA(LPCSTR pszPath)
 DWORD GetFileAttributesA(LPCSTR pszPath)
 {
     std::string strDisk;
-    if (!PathToDisk(pszPath, strDisk))
-        return INVALID_FILE_ATTRIBUTES;
     struct stat st;
-    if (lstat(strDisk.c_str(), &st) != 0)
-    {
-        FailErrno(ERROR_FILE_NOT_FOUND);
+    if (!StatEntry(pszPath, strDisk, st))
         return INVALID_FILE_ATTRIBUTES;
-    }
     if (S_ISLNK(st.st_mode))
     {
         struct stat stTarget;
@@ -126,11 +130,9 @@ DWORD GetFileAttributesA(LPCSTR pszPath)
 BOOL SetFileAttributesA(LPCSTR pszPath, DWORD dwAttributes)
 {
     std::string strDisk;
-    if (!PathToDisk(pszPath, strDisk))
-        return FALSE;
     struct stat st;
-    if (lstat(strDisk.c_str(), &st) != 0)
-        return FailErrno(ERROR_FILE_NOT_FOUND);
+    if (!StatEntry(pszPath, strDisk, st))
+        return FALSE;
     // A link's own attributes are set, never its target's: a purge that
     // clears read-only before deleting must not touch a file elsewhere.
     if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))
