@@ -36,6 +36,17 @@ void DeleteFileEntry(LPCSTR pszPath)
     DeleteFileA(pszPath);
 }
 
+// A link goes as the link, even to a folder: its target's contents belong to
+// another folder.
+void DeleteFoundEntry(CFileFind &find)
+{
+    CString strPath = find.GetFilePath();
+    if (find.IsDirectory() && !IsLinkEntry(find))
+        DeleteDirectory(strPath);
+    else
+        DeleteFileEntry(strPath);
+}
+
 BOOL IsPresent(LPCSTR pszPath)
 {
     CFileFind find;
@@ -161,11 +172,7 @@ BOOL DeleteOldFiles(LPCSTR pszFolder, int nDays)
             tWrite = CTime(0);
         if (tWrite > tDeadLine)
             continue;
-        CString strPath = find.GetFilePath();
-        if (find.IsDirectory() && !IsLinkEntry(find))
-            DeleteDirectory(strPath);
-        else
-            DeleteFileEntry(strPath);
+        DeleteFoundEntry(find);
     }
     find.Close();
     return TRUE;
@@ -189,11 +196,7 @@ BOOL DeleteDirectory(LPCSTR pszFolder)
         bWorking = find.FindNextFile();
         if (find.IsDots())
             continue;
-        CString strPath = find.GetFilePath();
-        if (find.IsDirectory() && !IsLinkEntry(find))
-            DeleteDirectory(strPath);
-        else
-            DeleteFileEntry(strPath);
+        DeleteFoundEntry(find);
     }
     find.Close();
     return RemoveDirectoryA(strFolder);
