@@ -96,13 +96,19 @@ BOOL CDailyLog::Write(const CString &strText)
 
 BOOL CDailyLog::Printf(LPCSTR pszFormat, ...)
 {
+    va_list args;
+    va_start(args, pszFormat);
+    BOOL bResult = VPrintf(pszFormat, args);
+    va_end(args);
+    return bResult;
+}
+
+BOOL CDailyLog::VPrintf(LPCSTR pszFormat, va_list args)
+{
     if (pszFormat == NULL)
         return FALSE;
     char szText[DAILYLOG_TEXT_SIZE];
-    va_list args;
-    va_start(args, pszFormat);
     FormatCut(szText, sizeof(szText), pszFormat, args);
-    va_end(args);
     return Write(CString(szText));
 }
 

@@ -61,6 +61,7 @@ public:
     BOOL Write(const CString &strText);
     // At most 259 bytes are formatted, cut at a character boundary.
     BOOL Printf(LPCSTR pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    BOOL VPrintf(LPCSTR pszFormat, va_list args) __attribute__((format(printf, 2, 0)));
     // The oldest display line; empty when none waits.
     CString GetDispLine();
 

@@ -82,14 +82,14 @@ BOOL CDailyLogManager::Write(UINT nIndex, const CString &strText)
 
 BOOL CDailyLogManager::Printf(int nIndex, LPCSTR pszFormat, ...)
 {
-    if (GetLog(static_cast<UINT>(nIndex)) == NULL || pszFormat == NULL)
+    CDailyLog *pLog = GetLog(static_cast<UINT>(nIndex));
+    if (pLog == NULL || pszFormat == NULL)
         return FALSE;
-    char szText[DAILYLOG_TEXT_SIZE];
     va_list args;
     va_start(args, pszFormat);
-    FormatCut(szText, sizeof(szText), pszFormat, args);
+    BOOL bResult = pLog->VPrintf(pszFormat, args);
     va_end(args);
-    return Write(static_cast<UINT>(nIndex), CString(szText));
+    return bResult;
 }
 
 CString CDailyLogManager::GetDispLine(UINT nIndex)
