@@ -49,6 +49,18 @@ protected:
         return vec;
     }
 
+    // A store the server refused: the record is dropped, the done line is
+    // followed by the server's error, which the error log repeats.
+    void ExpectRefused(int nLog, const std::string &strDone, const std::string &strErrorStart)
+    {
+        EXPECT_FALSE(m_writer.IsRecordKept());
+        LINES vecLines = TakeLines(nLog);
+        ASSERT_EQ(vecLines.size(), 2u);
+        EXPECT_EQ(vecLines[0], strDone);
+        EXPECT_EQ(vecLines[1].rfind(strErrorStart, 0), 0u) << vecLines[1];
+        EXPECT_EQ(TakeLines(LOG_ERROR), LINES{vecLines[1]});
+    }
+
     CDataToDBProbe m_writer;
 };
 
@@ -160,14 +172,9 @@ TEST_F(DataToDbTest, ReportsAndDropsAnIllFormedText)
 {
     MINING_DATA t = MiningRecord("\x81'), ('x", 4);
     EXPECT_FALSE(m_writer.StoreMiningData(&t));
-    EXPECT_FALSE(m_writer.IsRecordKept());
     EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(COLLECT_MINING)), "0");
-    LINES vecMining = TakeLines(LOG_MINING);
-    ASSERT_EQ(vecMining.size(), 2u);
-    EXPECT_EQ(vecMining[0], "[マイニングデータ]データ格納完了：Ret = 0, WorkID = \x81'), ('x, OP = 4, ToolNo = 5");
-    EXPECT_EQ(vecMining[1].rfind("[マイニングデータ]データベースエラー：Incorrect string value", 0), 0u)
-        << vecMining[1];
-    EXPECT_EQ(TakeLines(LOG_ERROR), LINES{vecMining[1]});
+    ExpectRefused(LOG_MINING, "[マイニングデータ]データ格納完了：Ret = 0, WorkID = \x81'), ('x, OP = 4, ToolNo = 5",
+                  "[マイニングデータ]データベースエラー：Incorrect string value");
 }
 
 TEST_F(DataToDbTest, InsertsUpdatesOrLeavesSettingDataByKeyAndNgBit)
@@ -294,14 +301,9 @@ TEST_F(DataToDbTest, ReportsARefusedSettingInsertOrUpdateUnderItsTag)
             SETTING_DATA t = SettingRecord("W1", 1, 2, 1);
             snprintf(t.MeasureItemName, sizeof(t.MeasureItemName), "%s", "\x81'");
             EXPECT_FALSE((m_writer.*apfnStore[k])(&t));
-            EXPECT_FALSE(m_writer.IsRecordKept());
-            LINES vecLines = TakeLines(nLog);
-            ASSERT_EQ(vecLines.size(), 2u);
-            EXPECT_EQ(vecLines[0], s_apszTag[k] + std::string(c.pszLine));
-            EXPECT_EQ(vecLines[1].rfind(s_apszTag[k] + std::string("データベースエラー：Incorrect string value"), 0),
-                      0u)
-                << vecLines[1];
-            EXPECT_EQ(TakeLines(LOG_ERROR), LINES{vecLines[1]});
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectRefused(nLog, s_apszTag[k] + std::string(c.pszLine),
+                              s_apszTag[k] + std::string("データベースエラー：Incorrect string value")));
             EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(nBlock)), c.bRowExists ? "1" : "0");
         }
     }
@@ -338,13 +340,8 @@ TEST_F(DataToDbTest, InsertsProductionInformationOnceAsOneStatement)
     // No items: the range 1 to 0 finds nothing and the empty insert fails.
     PRODUCTS_INFO_DATA tEmpty = ProductsRecord("2026/12/22_00:00", 0);
     EXPECT_FALSE(m_writer.StoreProductsInfoData(&tEmpty));
-    EXPECT_FALSE(m_writer.IsRecordKept());
-    LINES vecLines = TakeLines(LOG_PRODUCTINFO);
-    ASSERT_EQ(vecLines.size(), 2u);
-    EXPECT_EQ(vecLines[0], "[生産情報データ]データ格納完了：Ret = 0, ToolNum = 0");
-    EXPECT_EQ(vecLines[1].rfind("[生産情報データ]データベースエラー：You have an error in your SQL syntax", 0), 0u)
-        << vecLines[1];
-    EXPECT_EQ(TakeLines(LOG_ERROR), LINES{vecLines[1]});
+    ExpectRefused(LOG_PRODUCTINFO, "[生産情報データ]データ格納完了：Ret = 0, ToolNum = 0",
+                  "[生産情報データ]データベースエラー：You have an error in your SQL syntax");
 }
 
 TEST_F(DataToDbTest, StoresNothingWhenNotConnected)
