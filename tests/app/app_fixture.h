@@ -112,6 +112,32 @@ protected:
     CTestFolder m_folder;
 };
 
+// The application started on the headless backend, its start's message
+// boxes and posted messages dropped; closed and deleted after the test.
+class CAppWindowTest : public CAppTest
+{
+protected:
+    void SetUp() override
+    {
+        CAppTest::SetUp();
+        m_pApp = new CPlovanteApp;
+        ASSERT_TRUE(m_pApp->InitInstance());
+        TakeMessageBoxTexts();
+        DiscardPostedMessages();
+        m_pFrame = static_cast<CMainFrame *>(m_pApp->m_pMainWnd);
+    }
+    void TearDown() override
+    {
+        if (m_pFrame != NULL && IsWindow(m_pFrame->GetSafeHwnd()))
+            m_pFrame->SendMessage(WM_CLOSE);
+        DiscardPostedMessages();
+        delete m_pApp;
+    }
+
+    CPlovanteApp *m_pApp = NULL;
+    CMainFrame *m_pFrame = NULL;
+};
+
 #define SKIP_WITHOUT_TEST_DB()                                                                                         \
     do                                                                                                                 \
     {                                                                                                                  \

@@ -5,35 +5,15 @@
 namespace
 {
 
-class CMainFrameTest : public CAppTest
+class CMainFrameTest : public CAppWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        CAppTest::SetUp();
-        m_pApp = new CPlovanteApp;
-        ASSERT_TRUE(m_pApp->InitInstance());
-        TakeMessageBoxTexts();
-        DiscardPostedMessages();
-        m_pFrame = static_cast<CMainFrame *>(m_pApp->m_pMainWnd);
-    }
-    void TearDown() override
-    {
-        if (m_pFrame != NULL && IsWindow(m_pFrame->GetSafeHwnd()))
-            m_pFrame->SendMessage(WM_CLOSE);
-        DiscardPostedMessages();
-        delete m_pApp;
-    }
-
     CRect WindowRect()
     {
         CRect rect;
         m_pFrame->GetWindowRect(&rect);
         return rect;
     }
-
-    CPlovanteApp *m_pApp = NULL;
-    CMainFrame *m_pFrame = NULL;
 };
 
 } // namespace

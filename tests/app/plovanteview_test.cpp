@@ -12,27 +12,17 @@ namespace
 // The whole window on the headless backend. The engine start fails (no
 // database), so each test sets the display up itself as a complete start
 // would, with the failure's pending close dropped.
-class CPlovanteViewTest : public CAppTest
+class CPlovanteViewTest : public CAppWindowTest
 {
 protected:
     void SetUp() override
     {
-        CAppTest::SetUp();
-        m_pApp = new CPlovanteApp;
-        ASSERT_TRUE(m_pApp->InitInstance());
-        TakeMessageBoxTexts();
-        DiscardPostedMessages();
-        m_pFrame = static_cast<CMainFrame *>(m_pApp->m_pMainWnd);
+        CAppWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_pView = static_cast<CPlovanteView *>(m_pFrame->GetActiveView());
         for (int i = 0; i < LOG_COUNT; i++)
             TakeLogTexts(i);
-    }
-    void TearDown() override
-    {
-        if (m_pFrame != NULL && IsWindow(m_pFrame->GetSafeHwnd()))
-            m_pFrame->SendMessage(WM_CLOSE);
-        DiscardPostedMessages();
-        delete m_pApp;
     }
 
     static std::vector<std::string> Lines(CListBox &list)
@@ -47,8 +37,6 @@ protected:
         return vec;
     }
 
-    CPlovanteApp *m_pApp = NULL;
-    CMainFrame *m_pFrame = NULL;
     CPlovanteView *m_pView = NULL;
 };
 
