@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "tests/common/take_give_race.h"
 
 TEST(BlockedMemoryTest, HandsOutElementZeroFirstThenNullWhenExhausted)
 {
@@ -163,31 +164,11 @@ TEST(BlockedMemoryThreadTest, EveryBlockComesBackOnceAndNeverHasTwoHolders)
     const int nRounds = 20000;
     CBlockedMemory pool;
     ASSERT_TRUE(pool.Create(sizeof(std::atomic<int>), nBlocks));
-    std::atomic<bool> bGo{false};
-    std::atomic<int> nDoubleHolds{0};
-    std::vector<std::thread> vecThreads;
-    for (int t = 0; t < nThreads; ++t)
-        vecThreads.emplace_back(
-            [&]
-            {
-                while (!bGo.load())
-                    std::this_thread::yield();
-                for (int r = 0; r < nRounds; ++r)
-                {
-                    auto *pHolders = static_cast<std::atomic<int> *>(pool.Alloc(FALSE));
-                    if (pHolders == nullptr)
-                        continue;
-                    if (pHolders->fetch_add(1) != 0)
-                        nDoubleHolds.fetch_add(1);
-                    pHolders->fetch_sub(1);
-                    pool.Free(pHolders);
-                }
-            });
-    bGo.store(true);
-    for (auto &t : vecThreads)
-        t.join();
-
-    EXPECT_EQ(nDoubleHolds.load(), 0);
+    EXPECT_EQ(CountDoubleHolds(
+                  nThreads, nRounds, [&] { return static_cast<std::atomic<int> *>(pool.Alloc(FALSE)); },
+                  [](std::atomic<int> *pHolders) -> std::atomic<int> & { return *pHolders; },
+                  [&](std::atomic<int> *pHolders) { pool.Free(pHolders); }),
+              0);
     EXPECT_FALSE(pool.IsInUse());
     std::set<void *> setBlocks;
     for (int i = 0; i < nBlocks; ++i)

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/common/take_give_race.h"
+
 namespace
 {
 struct TestEntry
@@ -55,33 +57,11 @@ TEST(SListThreadTest, NoEntryIsHeldTwiceOrLost)
         InterlockedPushEntrySList(&tHead, &vecEntries[i].tLink);
     }
 
-    std::atomic<bool> bGo{false};
-    std::atomic<int> nDoubleHolds{0};
-    std::vector<std::thread> vecThreads;
-    for (int t = 0; t < nThreads; ++t)
-    {
-        vecThreads.emplace_back(
-            [&]
-            {
-                while (!bGo.load())
-                    std::this_thread::yield();
-                for (int r = 0; r < nRounds; ++r)
-                {
-                    auto *pEntry = reinterpret_cast<TestEntry *>(InterlockedPopEntrySList(&tHead));
-                    if (pEntry == nullptr)
-                        continue;
-                    if (pEntry->nHolders.fetch_add(1) != 0)
-                        nDoubleHolds.fetch_add(1);
-                    pEntry->nHolders.fetch_sub(1);
-                    InterlockedPushEntrySList(&tHead, &pEntry->tLink);
-                }
-            });
-    }
-    bGo.store(true);
-    for (auto &t : vecThreads)
-        t.join();
-
-    EXPECT_EQ(nDoubleHolds.load(), 0);
+    EXPECT_EQ(CountDoubleHolds(
+                  nThreads, nRounds, [&] { return reinterpret_cast<TestEntry *>(InterlockedPopEntrySList(&tHead)); },
+                  [](TestEntry *pEntry) -> std::atomic<int> & { return pEntry->nHolders; },
+                  [&](TestEntry *pEntry) { InterlockedPushEntrySList(&tHead, &pEntry->tLink); }),
+              0);
     EXPECT_EQ(QueryDepthSList(&tHead), nEntries);
     std::set<int> setSeen;
     while (auto *pEntry = reinterpret_cast<TestEntry *>(InterlockedPopEntrySList(&tHead)))
