@@ -36,6 +36,20 @@ void DeleteFileEntry(LPCSTR pszPath)
     DeleteFileA(pszPath);
 }
 
+// Calls fn(find) for each entry of the folder but "." and "..".
+template <class F> void ForEachEntry(const CString &strFolder, F fn)
+{
+    CFileFind find;
+    BOOL bWorking = find.FindFile(strFolder + "/*.*");
+    while (bWorking)
+    {
+        bWorking = find.FindNextFile();
+        if (!find.IsDots())
+            fn(find);
+    }
+    find.Close();
+}
+
 // A link goes as the link, even to a folder: its target's contents belong to
 // another folder.
 void DeleteFoundEntry(CFileFind &find)
@@ -160,21 +174,15 @@ BOOL DeleteOldFiles(LPCSTR pszFolder, int nDays)
     CString strFolder = pszFolder;
     RemoveTrailingSeparators(strFolder);
 
-    CFileFind find;
-    BOOL bWorking = find.FindFile(strFolder + "/*.*");
-    while (bWorking)
-    {
-        bWorking = find.FindNextFile();
-        if (find.IsDots())
-            continue;
-        CTime tWrite;
-        if (!find.GetLastWriteTime(tWrite))
-            tWrite = CTime(0);
-        if (tWrite > tDeadLine)
-            continue;
-        DeleteFoundEntry(find);
-    }
-    find.Close();
+    ForEachEntry(strFolder,
+                 [&](CFileFind &find)
+                 {
+                     CTime tWrite;
+                     if (!find.GetLastWriteTime(tWrite))
+                         tWrite = CTime(0);
+                     if (tWrite <= tDeadLine)
+                         DeleteFoundEntry(find);
+                 });
     return TRUE;
 }
 
@@ -189,16 +197,7 @@ BOOL DeleteDirectory(LPCSTR pszFolder)
     if (dwAttr != INVALID_FILE_ATTRIBUTES && (dwAttr & FILE_ATTRIBUTE_REPARSE_POINT))
         return DeleteFileA(strFolder);
 
-    CFileFind find;
-    BOOL bWorking = find.FindFile(strFolder + "/*.*");
-    while (bWorking)
-    {
-        bWorking = find.FindNextFile();
-        if (find.IsDots())
-            continue;
-        DeleteFoundEntry(find);
-    }
-    find.Close();
+    ForEachEntry(strFolder, DeleteFoundEntry);
     return RemoveDirectoryA(strFolder);
 }
 
