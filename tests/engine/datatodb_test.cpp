@@ -16,6 +16,15 @@ namespace
 {
 typedef std::vector<std::string> LINES;
 
+// The six queues as the engine sizes them, and a writer over them.
+struct QUEUED_WRITER
+{
+    CRingQueue aQueue[COLLECT_COUNT] = {{sizeof(MINING_DATA), 20, 0}, {sizeof(SETTING_DATA), 5, 0},
+                                        {sizeof(SETTING_DATA), 5, 0}, {sizeof(SETTING_DATA), 5, 0},
+                                        {sizeof(SETTING_DATA), 5, 0}, {sizeof(PRODUCTS_INFO_DATA), 10, 0}};
+    CDataToDBProbe writer;
+};
+
 class DataToDbTest : public WriterDbFixture
 {
 protected:
@@ -59,6 +68,13 @@ protected:
         EXPECT_EQ(vecLines[0], strDone);
         EXPECT_EQ(vecLines[1].rfind(strErrorStart, 0), 0u) << vecLines[1];
         EXPECT_EQ(TakeLines(LOG_ERROR), LINES{vecLines[1]});
+    }
+
+    // Disabled first: it stores nothing until the test enables it.
+    static void InitOverQueues(QUEUED_WRITER &t)
+    {
+        t.writer.Disable();
+        ASSERT_TRUE(t.writer.Init(&t.aQueue[0], &t.aQueue[1], &t.aQueue[2], &t.aQueue[3], &t.aQueue[4], &t.aQueue[5]));
     }
 
     CDataToDBProbe m_writer;
@@ -424,26 +440,22 @@ TEST_F(DataToDbTest, DropsARecordThatFailsTransientlyTwice)
 
 TEST_F(DataToDbTest, StoresOneRecordOfEachKindPerPassInOrder)
 {
-    CRingQueue aQueue[COLLECT_COUNT] = {{sizeof(MINING_DATA), 20, 0}, {sizeof(SETTING_DATA), 5, 0},
-                                        {sizeof(SETTING_DATA), 5, 0}, {sizeof(SETTING_DATA), 5, 0},
-                                        {sizeof(SETTING_DATA), 5, 0}, {sizeof(PRODUCTS_INFO_DATA), 10, 0}};
-    CDataToDBProbe writer;
-    writer.Disable();
-    ASSERT_TRUE(writer.Init(&aQueue[0], &aQueue[1], &aQueue[2], &aQueue[3], &aQueue[4], &aQueue[5]));
+    QUEUED_WRITER t;
+    ASSERT_NO_FATAL_FAILURE(InitOverQueues(t));
     for (int i = 1; i <= 2; i++)
     {
         MINING_DATA tMining = MiningRecord(("M" + std::to_string(i)).c_str(), i);
-        ASSERT_TRUE(aQueue[0].Push(&tMining, 0));
+        ASSERT_TRUE(t.aQueue[0].Push(&tMining, 0));
         for (int k = 1; k <= 4; k++)
         {
             SETTING_DATA tSetting = SettingRecord(("S" + std::to_string(i)).c_str(), i, k, 0);
-            ASSERT_TRUE(aQueue[k].Push(&tSetting, 0));
+            ASSERT_TRUE(t.aQueue[k].Push(&tSetting, 0));
         }
         PRODUCTS_INFO_DATA tProducts = ProductsRecord(("P" + std::to_string(i)).c_str(), 1);
-        ASSERT_TRUE(aQueue[5].Push(&tProducts, 0));
+        ASSERT_TRUE(t.aQueue[5].Push(&tProducts, 0));
     }
 
-    std::vector<std::string> vecSql = Statements([&] { EXPECT_TRUE(writer.StorePass()); });
+    std::vector<std::string> vecSql = Statements([&] { EXPECT_TRUE(t.writer.StorePass()); });
     ASSERT_EQ(vecSql.size(), 11u);
     EXPECT_EQ(vecSql[0].rfind("INSERT INTO " + Table(COLLECT_MINING) + " ", 0), 0u);
     for (int k = 1; k <= 4; k++)
@@ -451,13 +463,13 @@ TEST_F(DataToDbTest, StoresOneRecordOfEachKindPerPassInOrder)
     EXPECT_EQ(vecSql[9].rfind("SELECT * FROM " + Table(COLLECT_PRODUCTINFO) + " ", 0), 0u);
     for (int k = 0; k < COLLECT_COUNT; k++)
         EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(k)), "1") << k;
-    for (CRingQueue &q : aQueue)
+    for (CRingQueue &q : t.aQueue)
         EXPECT_GT(q.Peek(NULL), 0) << "one record of each kind is left";
 
-    EXPECT_TRUE(writer.StorePass());
+    EXPECT_TRUE(t.writer.StorePass());
     for (int k = 0; k < COLLECT_COUNT; k++)
     {
-        EXPECT_EQ(aQueue[k].Peek(NULL), 0) << k;
+        EXPECT_EQ(t.aQueue[k].Peek(NULL), 0) << k;
         EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(k)), "2") << k;
     }
 }
@@ -500,37 +512,33 @@ TEST_F(DataToDbTest, SleepsBetweenPasses)
 
 TEST_F(DataToDbTest, StoresTheQueuedRecordsWhenStopped)
 {
-    CRingQueue aQueue[COLLECT_COUNT] = {{sizeof(MINING_DATA), 20, 0}, {sizeof(SETTING_DATA), 5, 0},
-                                        {sizeof(SETTING_DATA), 5, 0}, {sizeof(SETTING_DATA), 5, 0},
-                                        {sizeof(SETTING_DATA), 5, 0}, {sizeof(PRODUCTS_INFO_DATA), 10, 0}};
-    CDataToDBProbe writer;
-    writer.Disable();
-    ASSERT_TRUE(writer.Init(&aQueue[0], &aQueue[1], &aQueue[2], &aQueue[3], &aQueue[4], &aQueue[5]));
+    QUEUED_WRITER t;
+    ASSERT_NO_FATAL_FAILURE(InitOverQueues(t));
     for (int i = 0; i < 20; i++)
     {
         MINING_DATA tMining = MiningRecord(("M" + std::to_string(i)).c_str(), i);
-        ASSERT_TRUE(aQueue[0].Push(&tMining, 0));
+        ASSERT_TRUE(t.aQueue[0].Push(&tMining, 0));
     }
     for (int k = 1; k <= 4; k++)
         for (int i = 0; i < 5; i++)
         {
             SETTING_DATA tSetting = SettingRecord("S", i, k, 0);
-            ASSERT_TRUE(aQueue[k].Push(&tSetting, 0));
+            ASSERT_TRUE(t.aQueue[k].Push(&tSetting, 0));
         }
     for (int i = 0; i < 10; i++)
     {
         PRODUCTS_INFO_DATA tProducts = ProductsRecord(("P" + std::to_string(i)).c_str(), 2);
-        ASSERT_TRUE(aQueue[5].Push(&tProducts, 0));
+        ASSERT_TRUE(t.aQueue[5].Push(&tProducts, 0));
     }
 
     // The stop comes before the first pass: the thread must still store all.
-    writer.Enable();
-    ASSERT_TRUE(writer.Start(-1, 0));
-    writer.Stop();
+    t.writer.Enable();
+    ASSERT_TRUE(t.writer.Start(-1, 0));
+    t.writer.Stop();
     static const char *s_apszCount[] = {"20", "5", "5", "5", "5", "20"};
     for (int k = 0; k < COLLECT_COUNT; k++)
     {
-        EXPECT_EQ(aQueue[k].Peek(NULL), 0) << k;
+        EXPECT_EQ(t.aQueue[k].Peek(NULL), 0) << k;
         EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(k)), s_apszCount[k]) << k;
     }
     EXPECT_EQ(TakeLines(LOG_ERROR), LINES{});
