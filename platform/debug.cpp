@@ -69,8 +69,6 @@ void AfxTrace(LPCSTR pszFormat, ...)
 void AfxAssertFailed(LPCSTR pszFile, int nLine, LPCSTR pszExpression)
 {
     AfxTrace("ASSERT failed: %s(%d): %s\n", pszFile, nLine, pszExpression);
-    fprintf(stderr, "ASSERT failed: %s(%d): %s\n", pszFile, nLine, pszExpression);
-    abort();
 }
 
 CTraceCapture::CTraceCapture()

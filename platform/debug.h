@@ -1,5 +1,5 @@
 // Debug diagnostics: TRACE and OutputDebugString go to one replaceable
-// sink, ASSERT stops a debug build on a broken invariant.
+// sink, ASSERT reports a broken invariant of a debug build through it.
 //
 // The trace is silent unless a sink is installed: a test's capture, or
 // stderr when the environment variable PLOVANTE_TRACE is set at the first
@@ -26,8 +26,10 @@ void OutputDebugStringA(LPCSTR pszOutputString);
 void AfxTrace(LPCSTR pszFormat, ...) __attribute__((format(printf, 1, 2)));
 #define TRACE AfxTrace
 
-// Reports the failed expression through the trace and stderr, then aborts.
-[[noreturn]] void AfxAssertFailed(LPCSTR pszFile, int nLine, LPCSTR pszExpression);
+// Reports the failed expression with its file and line through the trace
+// and returns: the caller carries on with the result it already has (a
+// failed release still returns FALSE).
+void AfxAssertFailed(LPCSTR pszFile, int nLine, LPCSTR pszExpression);
 
 #ifdef _DEBUG
 #define ASSERT(f) ((f) ? (void)0 : AfxAssertFailed(__FILE__, __LINE__, #f))

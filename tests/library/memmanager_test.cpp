@@ -1,10 +1,12 @@
 #include "library/memmanager.h"
 
+#include "platform/debug.h"
 #include "platform/kernel.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -92,6 +94,36 @@ TEST(MemManagerTest, AttachedBlockIsNeverReleased)
     EXPECT_TRUE(mem.IsEmpty());
     EXPECT_STREQ(szOwned, "owned");
     mem.Clear();
+}
+
+// A block given with kind 0 cannot be released: it stays held, Free says
+// FALSE every time, and a debug build reports it and carries on (it used
+// to end the process at its assertion).
+TEST(MemManagerTest, FailedReleaseKeepsTheBlockAndCarriesOn)
+{
+    CTraceCapture capture;
+    char szBuffer[10] = "kept";
+    {
+        CMemManager mem;
+        ASSERT_TRUE(mem.Init(0, szBuffer, sizeof(szBuffer), NULL));
+        EXPECT_FALSE(mem.Free());
+        EXPECT_EQ(mem.GetPtr(), szBuffer);
+        EXPECT_EQ(mem.GetSize(), sizeof(szBuffer));
+        EXPECT_FALSE(mem.Free());
+        EXPECT_FALSE(mem.IsEmpty());
+    }
+    EXPECT_STREQ(szBuffer, "kept");
+#ifdef _DEBUG
+    // Two calls and the destructor's.
+    std::string strTrace = capture.GetText();
+    size_t nReports = 0;
+    for (size_t n = strTrace.find("ASSERT failed: "); n != std::string::npos; n = strTrace.find("ASSERT failed: ", n + 1))
+        nReports++;
+    EXPECT_EQ(nReports, 3u) << strTrace;
+    EXPECT_NE(strTrace.find("memmanager.cpp("), std::string::npos) << strTrace;
+#else
+    EXPECT_EQ(capture.GetText(), "") << "assertions are silent outside a debug build";
+#endif
 }
 
 TEST(MemManagerTest, CopyToGrowsAndZeroFillsTheDestination)
@@ -185,9 +217,6 @@ TEST(MemManagerTest, HeapKindUsesTheGivenHeap)
 // gone: keeping it would make the next Free release it a second time.
 TEST(MemManagerTest, LockedBlockIsForgottenOnceItsMemoryIsReleased)
 {
-#ifdef _DEBUG
-    GTEST_SKIP() << "the failed release stops a debug build at its assertion";
-#endif
     CMemManager mem;
     ASSERT_TRUE(mem.Init(MEMKIND_LOCKED, NULL, 0, NULL));
     void *p = mem.Alloc(4096);

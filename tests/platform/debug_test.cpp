@@ -44,10 +44,28 @@ TEST(DebugAssertTest, VerifyEvaluatesItsExpressionInEveryBuild)
     EXPECT_EQ(nCalls, 1);
 }
 
-#ifdef _DEBUG
-TEST(DebugAssertDeathTest, AssertAbortsInDebugBuild)
+// The reporter must return: a debug build carries on after a broken
+// invariant, so the caller can still hand back its failure result.
+TEST(DebugAssertTest, ReporterTracesFileLineAndExpressionAndReturns)
 {
-    EXPECT_DEATH(ASSERT(1 == 2), "1 == 2");
+    CTraceCapture capture;
+    AfxAssertFailed("library/memmanager.cpp", 180, "bResult");
+    AfxAssertFailed("engine/ringqueue.cpp", 7, "i >= 0");
+    EXPECT_EQ(capture.GetText(), "ASSERT failed: library/memmanager.cpp(180): bResult\n"
+                                 "ASSERT failed: engine/ringqueue.cpp(7): i >= 0\n");
+}
+
+#ifdef _DEBUG
+TEST(DebugAssertTest, AssertReportsAndCarriesOnInDebugBuild)
+{
+    CTraceCapture capture;
+    int nCalls = 0;
+    const int nLine = __LINE__ + 1;
+    ASSERT(++nCalls == 5);
+    nCalls++;
+    EXPECT_EQ(nCalls, 2) << "the expression runs once and the code after it runs";
+    EXPECT_EQ(capture.GetText(), std::string("ASSERT failed: ") + __FILE__ + "(" + std::to_string(nLine) +
+                                     "): ++nCalls == 5\n");
 }
 #else
 TEST(DebugAssertTest, AssertDoesNotEvaluateInReleaseBuild)
