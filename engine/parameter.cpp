@@ -148,6 +148,14 @@ BOOL GetColumnLayout(int nKind, COLUMN_LAYOUT *pLayout)
     }
 }
 
+// The file's 1-based number made 0-based. INT_MIN (where the conversion
+// saturates) wraps to INT_MAX as two's complement does, by unsigned
+// arithmetic rather than a signed overflow.
+int ZeroBased(int nNumber)
+{
+    return (int)((unsigned int)nNumber - 1u);
+}
+
 LPCSTR DefaultFileName(int nKind)
 {
     if (nKind == COLLECT_MINING)
@@ -392,10 +400,10 @@ BOOL PARAMETER::LoadIniFiles()
 
         for (int n = 0; n < ColumnCount[i]; n++)
         {
-            pParam->CsvColNo[n] -= 1;
+            pParam->CsvColNo[n] = ZeroBased(pParam->CsvColNo[n]);
         }
-        pParam->CsvSingleDataRow -= 1;
-        pParam->CsvReportDataRow -= 1;
+        pParam->CsvSingleDataRow = ZeroBased(pParam->CsvSingleDataRow);
+        pParam->CsvReportDataRow = ZeroBased(pParam->CsvReportDataRow);
         // The mining sub-paths stay as read: an empty one is reported by
         // the collector as a missing input folder.
         if (pParam->DataPath[0] == '\0' && (size_t)strTmpPath.GetLength() < sizeof(pParam->DataPath))

@@ -261,6 +261,45 @@ TEST_F(ParameterTest, PortNumberConvertsAsUnsigned)
     }
 }
 
+// Making the numbers 0-based wraps as two's complement at the bottom of the
+// range (the conversion saturates at INT_MIN first), so a hostile value
+// gives a defined, if useless, number instead of an overflow.
+TEST_F(ParameterTest, ZeroBasedNumbersWrapBelowTheSmallestInt)
+{
+    static const struct
+    {
+        const char *pszValue;
+        int nStored;
+    } s_aCases[] = {
+        {"-2147483648", 2147483647},
+        {"-2147483649", 2147483647},
+        {"-99999999999999999999", 2147483647},
+        {"-2147483647", -2147483647 - 1},
+        {"2147483647", 2147483646},
+        {"99999999999", 2147483646},
+        {"0", -1},
+    };
+    PARAMETER *pParam = GetParameter();
+    for (const auto &c : s_aCases)
+    {
+        std::string strValue = std::string("=") + c.pszValue + "\r\n";
+        ASSERT_TRUE(m_folder.WriteFile("Param/Setting2Data.ini", "[CollectData]\r\nCsvSingleDataRow" + strValue +
+                                                                     "CsvReportDataRow" + strValue +
+                                                                     "[CsvColNo]\r\nWorkId" + strValue +
+                                                                     "ColNoToolNo" + strValue + "Feature3Max" +
+                                                                     strValue));
+        ASSERT_EQ(pParam->LoadParameter(), 0) << c.pszValue;
+        const COLLECT_PARAM &t = pParam->CollectParam[COLLECT_SETTING2];
+        EXPECT_EQ(t.CsvSingleDataRow, c.nStored) << c.pszValue;
+        EXPECT_EQ(t.CsvReportDataRow, c.nStored) << c.pszValue;
+        EXPECT_EQ(t.CsvColNo[SETTING_COL_WORKID], c.nStored) << c.pszValue;
+        EXPECT_EQ(t.CsvColNo[SETTING_COL_TOOLNO], c.nStored) << c.pszValue;
+        EXPECT_EQ(t.CsvColNo[SETTING_COL_FEATURE + 2 * FEATURE_COL_COUNT + FEATURE_COL_MAX], c.nStored)
+            << c.pszValue;
+        EXPECT_EQ(t.CsvColNo[SETTING_COL_DATETIME], 0) << "a column left at its default";
+    }
+}
+
 TEST_F(ParameterTest, UnreadableDbFileFailsButCollectorFilesAreRead)
 {
     // A folder where the file should be: nothing is created and the read fails.
