@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace
@@ -15,10 +16,15 @@ LONGLONG ReadClock(clockid_t id)
     return static_cast<LONGLONG>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Built once in static storage and never destroyed: statics go in the
+// reverse order of their first use, and a process-wide object first used
+// before the clock (the log set) still stops its thread and stamps its last
+// lines at exit. Nothing is allocated, so there is nothing to leak.
 CClock &RealClock()
 {
-    static CClock s_clock;
-    return s_clock;
+    alignas(CClock) static unsigned char s_abStorage[sizeof(CClock)];
+    static CClock *s_pClock = new (s_abStorage) CClock;
+    return *s_pClock;
 }
 
 std::atomic<CClock *> &CurrentPointer()
