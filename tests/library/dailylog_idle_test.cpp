@@ -23,11 +23,16 @@ namespace
 thread_local bool t_bCounting = false;
 thread_local long t_nAllocations = 0;
 
-void *CountedAlloc(std::size_t nSize)
+void *CountedAllocNoThrow(std::size_t nSize) noexcept
 {
     if (t_bCounting)
         t_nAllocations++;
-    void *p = std::malloc(nSize != 0 ? nSize : 1);
+    return std::malloc(nSize != 0 ? nSize : 1);
+}
+
+void *CountedAlloc(std::size_t nSize)
+{
+    void *p = CountedAllocNoThrow(nSize);
     if (p == nullptr)
         throw std::bad_alloc();
     return p;
@@ -61,6 +66,28 @@ void *operator new(std::size_t nSize)
 void *operator new[](std::size_t nSize)
 {
     return CountedAlloc(nSize);
+}
+
+// Every form that pairs with the deletes below, so that no block is made
+// by one allocator and freed by another (the sanitizers check that).
+void *operator new(std::size_t nSize, const std::nothrow_t &) noexcept
+{
+    return CountedAllocNoThrow(nSize);
+}
+
+void *operator new[](std::size_t nSize, const std::nothrow_t &) noexcept
+{
+    return CountedAllocNoThrow(nSize);
+}
+
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
 }
 
 void operator delete(void *p) noexcept
