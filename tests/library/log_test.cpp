@@ -97,9 +97,10 @@ TEST_F(CLogTest, EveryLineFeedOfAWriteIsStoredAsCrLfAndNothingElseChanges)
         std::string strText;
         std::string strExpected;
     } s_aCases[] = {
-        {FALSE, FALSE, "a\r\nb", "a\r\r\nb"}, // a CR LF of the text gets a CR more, as on Windows
-        {FALSE, FALSE, "a\rb\r", "a\rb\r"},   // a lone CR passes
-        {FALSE, TRUE, "\n\n", "\r\n\r\n\r\n"},  {TRUE, TRUE, "\nx", "2023/03/22 15:30:12 \r\nx\r\n"},
+        {FALSE, FALSE, "a\r\nb", "a\r\r\nb"},                 // a CR LF of the text gets a CR more, as on Windows
+        {FALSE, FALSE, "a\rb\r", "a\rb\r"},                   // a lone CR passes
+        {FALSE, TRUE, "\n\n", "\r\n\r\n\r\n"},                // the text's and the line end's
+        {TRUE, TRUE, "\nx", "2023/03/22 15:30:12 \r\nx\r\n"}, // after the stamp
         {FALSE, FALSE, strLong, strLongStored},
     };
     for (const auto &c : s_aCases)
