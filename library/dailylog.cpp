@@ -18,11 +18,6 @@
 
 namespace
 {
-int DayOf(const SYSTEMTIME &st)
-{
-    return st.wYear * 10000 + st.wMonth * 100 + st.wDay;
-}
-
 void ReleaseIfLarge(std::string &str)
 {
     if (str.capacity() > DAILYLOG_KEPT_BLOCK)
@@ -30,7 +25,7 @@ void ReleaseIfLarge(std::string &str)
 }
 } // namespace
 
-CDailyLog::CDailyLog() : m_nIndex(0), m_nFileLines(0), m_nMaxLines(DAILYLOG_FILE_LINES), m_nDaySeen(0)
+CDailyLog::CDailyLog() : m_nIndex(0), m_nFileLines(0), m_nMaxLines(DAILYLOG_FILE_LINES)
 {
     memset(&m_tSetting, 0, sizeof(m_tSetting));
 }
@@ -56,13 +51,11 @@ BOOL CDailyLog::Init(const DAILYLOG_SETTING *pSetting)
     // A name that does not fit would be cut into some other file's name:
     // such a log writes no file at all.
     m_log.Setup(FALSE, FALSE, m_tSetting.bEnable && bUsable, DAILYLOG_LIMIT_MIB, 1, 0);
-    m_nDaySeen = 0;
     if (bUsable)
     {
         char szFileName[MAX_PATH];
         memcpy(szFileName, (LPCSTR)m_strFileName, m_strFileName.GetLength() + 1);
-        if (m_log.Open(szFileName, FALSE))
-            m_nDaySeen = DayOf(st);
+        m_log.Open(szFileName, FALSE);
     }
 
     CSingleLock lock(&m_cs, TRUE);
@@ -103,8 +96,8 @@ BOOL CDailyLog::Write(const CString &strText)
     BOOL bQueued = FALSE;
     if (m_nFileLines < m_nMaxLines)
     {
-        m_strFileLines.append(pszLine, static_cast<size_t>(nStamp + nText));
-        m_strFileLines.append(1, '\n');
+        m_listFile.append(pszLine, static_cast<size_t>(nStamp + nText));
+        m_listFile.append(1, '\n');
         m_nFileLines++;
         bQueued = TRUE;
     }
@@ -149,26 +142,20 @@ void CDailyLog::Flush()
     CSingleLock lockFile(&m_csFile, TRUE);
     SYSTEMTIME st;
     GetLocalTime(&st);
-    if (IsIdle(st))
-        return;
     m_strFileName = MakeFileName(st);
     BOOL bExists = m_find.FindFile(m_strFileName);
     m_find.Close();
     if (!bExists)
     {
         if (!HasSpaceForNewFile())
-        {
-            m_nDaySeen = 0;
             return;
-        }
         if (IsFileNameUsable())
         {
             char szFileName[MAX_PATH];
             memcpy(szFileName, (LPCSTR)m_strFileName, m_strFileName.GetLength() + 1);
-            bExists = m_log.Open(szFileName, TRUE);
+            m_log.Open(szFileName, TRUE);
         }
     }
-    m_nDaySeen = bExists ? DayOf(st) : 0;
 
     TakeFileLines();
     if (!m_strPrint.empty())
@@ -177,27 +164,11 @@ void CDailyLog::Flush()
     ReleaseIfLarge(m_strPrint);
 }
 
-// Nothing is queued and either the log writes no file (the flush would only
-// drop nothing) or today's file was there at the last look.
-BOOL CDailyLog::IsIdle(const SYSTEMTIME &st)
-{
-    if (HasFileLines())
-        return FALSE;
-    BOOL bWritesFile = m_tSetting.bEnable && IsFileNameUsable();
-    return !bWritesFile || m_nDaySeen == DayOf(st);
-}
-
-BOOL CDailyLog::HasFileLines()
-{
-    CSingleLock lock(&m_cs, TRUE);
-    return m_nFileLines > 0;
-}
-
 void CDailyLog::TakeFileLines()
 {
     m_strPrint.clear();
     CSingleLock lock(&m_cs, TRUE);
-    m_strPrint.swap(m_strFileLines);
+    m_strPrint.swap(m_listFile);
     m_nFileLines = 0;
 }
 

@@ -16,11 +16,6 @@
 // the block for its own emptied one, so in the steady state queuing a line
 // allocates nothing.
 //
-// A flush with no line waiting, once today's file was seen (or made) by an
-// earlier flush or Init of the same day, looks at nothing: the log thread's
-// idle passes touch no disk. A day file deleted by hand is then made again
-// by the first flush that has lines for it (under the space rule).
-//
 // Locks: m_cs guards m_strLine, both line queues, m_nMaxLines and the
 // setting's window and message. Writers hold it only to stamp and queue;
 // Flush holds it only while taking the file queue, so no writer waits for
@@ -94,8 +89,6 @@ private:
     CString MakeFileName(const SYSTEMTIME &st) const;
     BOOL IsFileNameUsable() const;
     BOOL HasSpaceForNewFile();
-    BOOL HasFileLines();
-    BOOL IsIdle(const SYSTEMTIME &st);
     void TakeFileLines();
 
     DAILYLOG_SETTING m_tSetting;
@@ -106,10 +99,9 @@ private:
     CCriticalSection m_cs;
     CCriticalSection m_csFile;
     int m_nIndex;
-    std::string m_strFileLines; // the file queue: each line and its "\n"
+    std::string m_listFile; // the file queue: each line and its "\n"
     int m_nFileLines;
     CStringList m_listDisp;
     int m_nMaxLines;
     std::string m_strPrint; // the lines of the flush under way (m_csFile)
-    int m_nDaySeen;         // YYYYMMDD of the day whose file was there at the last look; 0 none
 };
