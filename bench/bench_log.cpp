@@ -7,12 +7,15 @@
 // that both sides wrote the same amount.
 #include "bench/log_peer.h"
 #include "library/dailylog.h"
+#include "library/dailylogmanager.h"
+#include "platform/clock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -59,6 +62,13 @@ double FolderBytes(const std::string &strFolder)
     for (const auto &entry : std::filesystem::directory_iterator(strFolder, ec))
         dBytes += static_cast<double>(entry.file_size(ec));
     return dBytes;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 void RemoveFolder(const std::string &strFolder)
@@ -124,6 +134,40 @@ void BM_SpdlogBasicFileSink(benchmark::State &state)
     RemoveFolder(strFolder);
 }
 BENCHMARK(BM_SpdlogBasicFileSink)->Unit(benchmark::kMillisecond);
+
+// The log thread with nothing to write: 51 passes of 100 ms (the flush
+// period) over eight enabled logs, one flush included, on a fake clock so
+// that no pass sleeps. cpu_percent is the work of those 5.1 s of passes as a
+// share of one core, the sleeps' own wake-ups not counted.
+void BM_LogThreadIdlePasses(benchmark::State &state)
+{
+    std::string strFolder = MakeFolder();
+    CFakeClock clock(CFakeClock::AUTO_ADVANCE);
+    CDailyLogManager manager;
+    for (int i = 0; i < 8; i++)
+    {
+        DAILYLOG_SETTING tSetting;
+        memset(&tSetting, 0, sizeof(tSetting));
+        tSetting.bEnable = TRUE;
+        snprintf(tSetting.szDir, sizeof(tSetting.szDir), "%s/Log%d", strFolder.c_str(), i);
+        snprintf(tSetting.szName, sizeof(tSetting.szName), "Log%d", i);
+        tSetting.nDaysOfDeadLine = 30;
+        manager.Add(&tSetting);
+    }
+    manager.Disable(); // the passes are driven here
+    manager.StartLog(5000, 100000);
+    double dCpu = 0;
+    for (auto _ : state)
+    {
+        double dStart = ThreadCpuSeconds();
+        for (int i = 0; i < 51; i++)
+            manager.Run();
+        dCpu += ThreadCpuSeconds() - dStart;
+    }
+    state.counters["cpu_percent"] = dCpu / (static_cast<double>(state.iterations()) * 5.1) * 100.0;
+    RemoveFolder(strFolder);
+}
+BENCHMARK(BM_LogThreadIdlePasses)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

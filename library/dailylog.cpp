@@ -13,8 +13,19 @@
 #define BYTES_PER_GIB 1073741824ull
 #define SECONDS_PER_DAY 86400
 #define DAILYLOG_STAMP_SIZE 64
+// A block that grew for a burst of long lines is not kept for good.
+#define DAILYLOG_KEPT_BLOCK 1048576
 
-CDailyLog::CDailyLog() : m_nIndex(0), m_nMaxLines(DAILYLOG_FILE_LINES)
+namespace
+{
+void ReleaseIfLarge(std::string &str)
+{
+    if (str.capacity() > DAILYLOG_KEPT_BLOCK)
+        std::string().swap(str);
+}
+} // namespace
+
+CDailyLog::CDailyLog() : m_nIndex(0), m_nFileLines(0), m_nMaxLines(DAILYLOG_FILE_LINES)
 {
     memset(&m_tSetting, 0, sizeof(m_tSetting));
 }
@@ -33,7 +44,9 @@ BOOL CDailyLog::Init(const DAILYLOG_SETTING *pSetting)
         CSingleLock lock(&m_cs, TRUE);
         m_tSetting = *pSetting;
     }
-    m_strFileName = MakeFileName();
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    m_strFileName = MakeFileName(st);
     BOOL bUsable = IsFileNameUsable();
     // A name that does not fit would be cut into some other file's name:
     // such a log writes no file at all.
@@ -73,15 +86,19 @@ BOOL CDailyLog::Write(const CString &strText)
 {
     CSingleLock lock(&m_cs, TRUE);
     char szStamp[DAILYLOG_STAMP_SIZE];
-    MakeTimeStamp(szStamp);
-    // Assigned in place, so the line's buffer is reused from write to write.
-    m_strLine = szStamp;
-    m_strLine += strText;
+    int nStamp = MakeTimeStamp(szStamp);
+    int nText = strText.GetLength();
+    // Built in place, so the line's buffer is reused from write to write.
+    char *pszLine = m_strLine.GetBufferSetLength(nStamp + nText);
+    memcpy(pszLine, szStamp, nStamp);
+    memcpy(pszLine + nStamp, strText.GetString(), nText);
 
     BOOL bQueued = FALSE;
-    if (m_listFile.GetCount() < m_nMaxLines)
+    if (m_nFileLines < m_nMaxLines)
     {
-        m_listFile.AddTail(m_strLine);
+        m_listFile.append(pszLine, static_cast<size_t>(nStamp + nText));
+        m_listFile.append(1, '\n');
+        m_nFileLines++;
         bQueued = TRUE;
     }
     if (m_listDisp.GetCount() < DAILYLOG_DISP_LINES)
@@ -123,7 +140,9 @@ CString CDailyLog::GetDispLine()
 void CDailyLog::Flush()
 {
     CSingleLock lockFile(&m_csFile, TRUE);
-    m_strFileName = MakeFileName();
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    m_strFileName = MakeFileName(st);
     BOOL bExists = m_find.FindFile(m_strFileName);
     m_find.Close();
     if (!bExists)
@@ -138,26 +157,19 @@ void CDailyLog::Flush()
         }
     }
 
-    CString strPrint = TakeFileLines();
-    if (!strPrint.IsEmpty())
-        m_log.Write(strPrint);
+    TakeFileLines();
+    if (!m_strPrint.empty())
+        m_log.Write(m_strPrint.c_str());
+    m_strPrint.clear();
+    ReleaseIfLarge(m_strPrint);
 }
 
-CString CDailyLog::TakeFileLines()
+void CDailyLog::TakeFileLines()
 {
+    m_strPrint.clear();
     CSingleLock lock(&m_cs, TRUE);
-    int nLength = 0;
-    for (POSITION pos = m_listFile.GetHeadPosition(); pos != NULL;)
-        nLength += m_listFile.GetNext(pos).GetLength() + 1;
-    CString strPrint;
-    strPrint.Preallocate(nLength);
-    for (POSITION pos = m_listFile.GetHeadPosition(); pos != NULL;)
-    {
-        strPrint += m_listFile.GetNext(pos);
-        strPrint += '\n';
-    }
-    m_listFile.RemoveAll();
-    return strPrint;
+    m_strPrint.swap(m_listFile);
+    m_nFileLines = 0;
 }
 
 BOOL CDailyLog::HasSpaceForNewFile()
@@ -189,6 +201,11 @@ CString CDailyLog::MakeFileName()
 {
     SYSTEMTIME st;
     GetLocalTime(&st);
+    return MakeFileName(st);
+}
+
+CString CDailyLog::MakeFileName(const SYSTEMTIME &st) const
+{
     CString strName;
     strName.Format("%s/%s_%04d_%02d_%02d.log", m_tSetting.szDir, m_tSetting.szName, st.wYear, st.wMonth, st.wDay);
     return strName;

@@ -11,18 +11,27 @@
 // The day's file: szDir, '/', szName, "_YYYY_MM_DD.log". A setting whose
 // day-file name would exceed 259 bytes writes no file; its lines are shown.
 //
-// Locks: m_cs guards m_strLine, both line lists, m_nMaxLines and the
+// The file queue is one block: each line and its "\n", the text a flush
+// hands to the text log, with m_nFileLines counting the lines. A flush swaps
+// the block for its own emptied one, so in the steady state queuing a line
+// allocates nothing.
+//
+// Locks: m_cs guards m_strLine, both line queues, m_nMaxLines and the
 // setting's window and message. Writers hold it only to stamp and queue;
-// Flush holds it only while draining m_listFile, so no writer waits for the
-// disk. m_csFile keeps Init, Flush and DeleteOldLog apart (they work on the
-// setting, the file name and the text log); it is always taken before m_cs.
+// Flush holds it only while taking the file queue, so no writer waits for
+// the disk. m_csFile keeps Init, Flush and DeleteOldLog apart (they work on
+// the setting, the file name, the day last seen and the text log); it is
+// always taken before m_cs.
 #pragma once
 
 #include "library/log.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 #include "platform/sync.h"
+#include "platform/time.h"
 #include "platform/types.h"
+
+#include <string>
 
 #define DAILYLOG_DISP_LINES 200
 #define DAILYLOG_FILE_LINES 200
@@ -77,9 +86,10 @@ protected:
     BOOL DeleteOldFiles(LPCSTR pszFolder, int nDays);
 
 private:
+    CString MakeFileName(const SYSTEMTIME &st) const;
     BOOL IsFileNameUsable() const;
     BOOL HasSpaceForNewFile();
-    CString TakeFileLines();
+    void TakeFileLines();
 
     DAILYLOG_SETTING m_tSetting;
     CLog m_log;
@@ -89,7 +99,9 @@ private:
     CCriticalSection m_cs;
     CCriticalSection m_csFile;
     int m_nIndex;
-    CStringList m_listFile;
+    std::string m_listFile; // the file queue: each line and its "\n"
+    int m_nFileLines;
     CStringList m_listDisp;
     int m_nMaxLines;
+    std::string m_strPrint; // the lines of the flush under way (m_csFile)
 };

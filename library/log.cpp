@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #define LOG_MAX_PATH_BYTES (MAX_PATH - 1)
 #define LOG_STAMP_SIZE 20
@@ -154,18 +155,18 @@ void CLog::Write(const CString &strText)
 {
     if (!CanWrite())
         return;
-    CheckSize();
-    WriteText(strText);
+    BOOL bThere = CheckFile();
+    WriteText(strText, bThere);
 }
 
 void CLog::Write(LPCSTR pszText)
 {
     if (!CanWrite())
         return;
-    CheckSize();
+    BOOL bThere = CheckFile();
     if (pszText == NULL || pszText[0] == '\0')
         return;
-    WriteText(pszText);
+    WriteText(pszText, bThere);
 }
 
 void CLog::Write()
@@ -177,14 +178,14 @@ void CLog::Printf(LPCSTR pszFormat, ...)
 {
     if (!CanWrite())
         return;
-    CheckSize();
+    BOOL bThere = CheckFile();
     if (m_mem.GetPtr() == NULL || pszFormat == NULL)
         return;
     va_list args;
     va_start(args, pszFormat);
     FormatCut(static_cast<char *>(m_mem.GetPtr()), m_mem.GetSize(), pszFormat, args);
     va_end(args);
-    WriteText(static_cast<LPCSTR>(m_mem.GetPtr()));
+    WriteText(static_cast<LPCSTR>(m_mem.GetPtr()), bThere);
 }
 
 void CLog::PrintfLevel(int nLevel, LPCSTR pszFormat, ...)
@@ -210,55 +211,89 @@ void CLog::WriteLevel(int nLevel)
         Write();
 }
 
-void CLog::WriteText(LPCSTR pszText)
+namespace
 {
-    FILE *tpFile = OpenFile();
+// The text mode of the file, byte for byte: every "\n" is stored as "\r\n",
+// nothing else changes.
+void AppendTextMode(std::string &strOut, LPCSTR pszText)
+{
+    LPCSTR p = pszText;
+    LPCSTR pEnd = p + strlen(p);
+    while (p < pEnd)
+    {
+        LPCSTR pLineFeed = static_cast<LPCSTR>(memchr(p, '\n', static_cast<size_t>(pEnd - p)));
+        if (pLineFeed == NULL)
+        {
+            strOut.append(p, static_cast<size_t>(pEnd - p));
+            return;
+        }
+        strOut.append(p, static_cast<size_t>(pLineFeed - p));
+        strOut.append("\r\n", 2);
+        p = pLineFeed + 1;
+    }
+}
+} // namespace
+
+void CLog::WriteText(LPCSTR pszText, BOOL bThere)
+{
+    FILE *tpFile = OpenFile(bThere);
     if (tpFile == NULL)
         return;
-    LPCSTR pszNewLine = m_bNewLine ? "\n" : "";
+    // The bytes that "%s %s%s" (or "%s%s") would store through the text-mode
+    // stream, stored by one write: the stream's per-byte translation and
+    // its 4 KiB pieces cost more than the write itself.
+    m_strOut.clear();
     if (m_bTimeStamp)
     {
         char szStamp[LOG_STAMP_SIZE];
         FormatDateTimeString(szStamp, sizeof(szStamp), NULL, '/', ':', false);
-        fprintf(tpFile, "%s %s%s", szStamp, pszText, pszNewLine);
+        m_strOut.append(szStamp);
+        m_strOut.append(1, ' ');
     }
-    else
-    {
-        fprintf(tpFile, "%s%s", pszText, pszNewLine);
-    }
+    AppendTextMode(m_strOut, pszText);
+    if (m_bNewLine)
+        m_strOut.append("\r\n", 2);
+    setvbuf(tpFile, NULL, _IONBF, 0);
+    fwrite(m_strOut.data(), 1, m_strOut.size(), tpFile);
     fclose(tpFile);
+    // A rare huge text must not keep its buffer for the log's life.
+    if (m_strOut.capacity() > LOG_FORMAT_BUFFER_SIZE)
+        std::string().swap(m_strOut);
 }
 
 void CLog::CheckSize()
 {
+    CheckFile();
+}
+
+BOOL CLog::CheckFile()
+{
     if (m_nMaxSize == 0)
-        return;
+        return FALSE;
 
     CFileFind find;
     if (!find.FindFile(m_szPath))
-    {
-        Open(m_szPath, TRUE);
-        return;
-    }
+        return Open(m_szPath, TRUE);
     find.FindNextFile();
     ULONGLONG nLength = find.GetLength();
     find.Close();
     if (nLength < m_nMaxSize)
-        return;
+        return TRUE;
 
     // Emptying a full file whose move failed would lose its lines: keep
     // appending and try the move again at the next write.
     if (m_nOverMode == 1 && !MoveAside())
-        return;
+        return TRUE;
 
     // The notice is a write and checks the size again: a full file that
     // cannot be emptied must end the check here.
     if (!Open(m_szPath, TRUE))
-        return;
+        return FALSE;
     CString strNotice;
     strNotice.Format("ファイルサイズが許容量(%llu bytes)を超えたので削除しました。",
                      static_cast<unsigned long long>(m_nMaxSize));
     Write(strNotice);
+    return TRUE;
 }
 
 BOOL CLog::MoveAside()
@@ -281,7 +316,15 @@ BOOL CLog::MoveAside()
 
 FILE *CLog::OpenFile()
 {
-    LPCSTR pszMode = IsNotExist(m_szPath) ? "wt" : "at";
+    return OpenFile(FALSE);
+}
+
+FILE *CLog::OpenFile(BOOL bThere)
+{
+    // Binary: WriteText stores the text mode's CR LF itself. A file the size
+    // check has just seen (or made) is not looked for again; for a missing
+    // one "w" and "a" create the same empty file.
+    LPCSTR pszMode = (bThere || !IsNotExist(m_szPath)) ? "ab" : "wb";
     if (m_nShareFlag == 0)
     {
         FILE *tpFile = NULL;

@@ -1,7 +1,8 @@
 // A plain text log file. Every write checks the file's size, opens the file,
 // appends one text and closes it again: no file stays open between writes.
 // A write may put the local date and time in front of its text and "\n"
-// behind it; the file is opened in text mode, so "\n" is stored as CR LF.
+// behind it. The file holds the bytes of a text-mode file: every "\n" is
+// stored as CR LF (the write translates and stores them in one piece).
 // Texts are written byte for byte (CP932).
 //
 // At the size limit the full file is moved aside under a time-stamped name
@@ -20,6 +21,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #define LOG_FORMAT_BUFFER_SIZE 1048576
 
@@ -69,12 +71,17 @@ public:
 
 protected:
     void CheckSize();
+    // Opened for appending the bytes WriteText stores (binary).
     FILE *OpenFile();
     BOOL IsNotExist(LPCSTR pszPath);
 
 private:
     BOOL CanWrite() const;
-    void WriteText(LPCSTR pszText);
+    // CheckSize; TRUE when it has seen or made the file, so the write that
+    // follows need not look for it again.
+    BOOL CheckFile();
+    FILE *OpenFile(BOOL bThere);
+    void WriteText(LPCSTR pszText, BOOL bThere);
     BOOL MoveAside();
 
     CMemManager m_mem;
@@ -87,4 +94,5 @@ private:
     int m_nLevel;
     int m_nLevelMode;
     int m_nShareFlag;
+    std::string m_strOut; // the bytes of one write, kept from write to write
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace
@@ -15,10 +16,43 @@ LONGLONG ReadClock(clockid_t id)
     return static_cast<LONGLONG>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// Every log line is stamped and a second holds many of them: each thread
+// keeps the fields of the second it converted last. No lock: the cache is
+// the thread's own.
+class CRealClock : public CClock
+{
+public:
+    BOOL GetLocalFields(time_t tSeconds, struct tm *ptm) override
+    {
+        if (ptm == NULL)
+            return FALSE;
+        thread_local bool t_bValid = false;
+        thread_local time_t t_tSecond = 0;
+        thread_local struct tm t_tmFields;
+        if (!t_bValid || t_tSecond != tSeconds)
+        {
+            if (!CClock::GetLocalFields(tSeconds, &t_tmFields))
+            {
+                t_bValid = false;
+                return FALSE;
+            }
+            t_tSecond = tSeconds;
+            t_bValid = true;
+        }
+        *ptm = t_tmFields;
+        return TRUE;
+    }
+};
+
+// Built once in static storage and never destroyed: statics go in the
+// reverse order of their first use, and a process-wide object first used
+// before the clock (the log set) still stops its thread and stamps its last
+// lines at exit. Nothing is allocated, so there is nothing to leak.
 CClock &RealClock()
 {
-    static CClock s_clock;
-    return s_clock;
+    alignas(CRealClock) static unsigned char s_abStorage[sizeof(CRealClock)];
+    static CClock *s_pClock = new (s_abStorage) CRealClock;
+    return *s_pClock;
 }
 
 std::atomic<CClock *> &CurrentPointer()
@@ -65,6 +99,15 @@ void CClock::Sleep(DWORD dwMilliseconds)
     while (nanosleep(&ts, &ts) != 0)
     {
     }
+}
+
+BOOL CClock::GetLocalFields(time_t tSeconds, struct tm *ptm)
+{
+    struct tm tmFields;
+    if (ptm == NULL || localtime_r(&tSeconds, &tmFields) == NULL)
+        return FALSE;
+    *ptm = tmFields;
+    return TRUE;
 }
 
 BOOL CClock::WaitFor(std::unique_lock<std::mutex> &lk, std::condition_variable &cv, DWORD dwMilliseconds,

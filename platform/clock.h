@@ -26,6 +26,11 @@ public:
     // Nanoseconds since 1970-01-01 00:00:00 UTC (CLOCK_REALTIME).
     virtual LONGLONG GetWallTime();
     virtual void Sleep(DWORD dwMilliseconds);
+    // The local calendar fields of a wall time in whole seconds, as
+    // localtime_r gives them; FALSE (and *ptm untouched) when it has none.
+    // The real clock keeps, per thread, the fields of the second it
+    // converted last, so a zone or DST change shows from the next second on.
+    virtual BOOL GetLocalFields(time_t tSeconds, struct tm *ptm);
 
     // Waits on cv, lk held, until fnReady() is true or dwMilliseconds pass
     // (INFINITE: no time limit). TRUE when fnReady() became true.

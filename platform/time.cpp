@@ -29,9 +29,9 @@ void FillSystemTime(const struct tm &tmFields, int nMilliseconds, LPSYSTEMTIME l
     lpSystemTime->wMilliseconds = static_cast<WORD>(nMilliseconds);
 }
 
-void ReadWallTime(time_t *pt, int *pnMilliseconds)
+void ReadWallTime(CClock &clock, time_t *pt, int *pnMilliseconds)
 {
-    LONGLONG llNs = CClock::Current().GetWallTime();
+    LONGLONG llNs = clock.GetWallTime();
     // Floor division, so an instant before 1970 still has 0-999 milliseconds.
     LONGLONG llSeconds = llNs / 1000000000;
     LONGLONG llRest = llNs % 1000000000;
@@ -59,7 +59,7 @@ CTime CTime::GetCurrentTime()
 {
     time_t t;
     int nMilliseconds;
-    ReadWallTime(&t, &nMilliseconds);
+    ReadWallTime(CClock::Current(), &t, &nMilliseconds);
     return CTime(t);
 }
 
@@ -126,11 +126,12 @@ void GetLocalTime(LPSYSTEMTIME lpSystemTime)
 {
     if (lpSystemTime == NULL)
         return;
+    CClock &clock = CClock::Current();
     time_t t;
     int nMilliseconds;
-    ReadWallTime(&t, &nMilliseconds);
+    ReadWallTime(clock, &t, &nMilliseconds);
     struct tm tmLocal = {};
-    localtime_r(&t, &tmLocal);
+    clock.GetLocalFields(t, &tmLocal);
     FillSystemTime(tmLocal, nMilliseconds, lpSystemTime);
 }
 
@@ -140,7 +141,7 @@ void GetSystemTime(LPSYSTEMTIME lpSystemTime)
         return;
     time_t t;
     int nMilliseconds;
-    ReadWallTime(&t, &nMilliseconds);
+    ReadWallTime(CClock::Current(), &t, &nMilliseconds);
     struct tm tmUtc = {};
     gmtime_r(&t, &tmUtc);
     FillSystemTime(tmUtc, nMilliseconds, lpSystemTime);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -221,6 +223,50 @@ TEST(CDailyLogManagerThreadTest, TheThreadFlushesAndStopsAtDestruction)
         manager.Write(0, "at the end");
     }
     EXPECT_NE(ReadBytes(strFile).find("at the end\r\n"), std::string::npos);
+}
+
+// A process-wide log set whose first use comes before the clock's: statics
+// go in the reverse order of their first use, so the clock would be gone
+// while the log set's exit-time Stop waits and its last Flush stamps.
+CDailyLogManager &LogSetUsedBeforeTheClock()
+{
+    static CDailyLogManager s_manager;
+    return s_manager;
+}
+
+// Static storage without a destructor: read after every static has gone.
+char g_szExitDayFile[MAX_PATH * 2];
+char g_szExitFolder[MAX_PATH * 2];
+
+// Registered before the log set exists, so it runs after the log set's end.
+void ShowTheDayFileAfterTheLastStatic()
+{
+    fprintf(stderr, "[%s]", ReadBytes(g_szExitDayFile).c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(g_szExitFolder, ec);
+}
+
+void WriteThroughALogSetFirstUsedBeforeTheClockThenExit(const std::string &strFolder)
+{
+    snprintf(g_szExitFolder, sizeof(g_szExitFolder), "%s", strFolder.c_str());
+    atexit(ShowTheDayFileAfterTheLastStatic);
+    CDailyLogManager &manager = LogSetUsedBeforeTheClock();
+    DAILYLOG_SETTING t = MakeSetting(strFolder, "SystemLog");
+    manager.Add(&t); // the clock's first use: the day's file name
+    snprintf(g_szExitDayFile, sizeof(g_szExitDayFile), "%s", TodayFile(strFolder, "SystemLog").c_str());
+    manager.StartLog(5000, 100000);
+    manager.Write(0, "at exit");
+    exit(0);
+}
+
+// A fresh process of its own (the threadsafe style re-runs only this test),
+// so nothing has read the clock before the log set is constructed.
+TEST(CDailyLogManagerExitDeathTest, ALogSetFirstUsedBeforeTheClockStillFlushesAtExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CTestFolder folder;
+    EXPECT_EXIT(WriteThroughALogSetFirstUsedBeforeTheClockThenExit(std::string(folder.GetPath())),
+                ::testing::ExitedWithCode(0), "\\[[0-9/:. ]+ at exit\r\n\\]");
 }
 
 } // namespace

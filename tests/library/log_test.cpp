@@ -78,6 +78,40 @@ TEST_F(CLogTest, WritesStampTextAndLineEndAsConfigured)
     }
 }
 
+// The bytes of the Windows text mode, also where a text holds line ends of
+// its own and where one write is far longer than any stream buffer.
+TEST_F(CLogTest, EveryLineFeedOfAWriteIsStoredAsCrLfAndNothingElseChanges)
+{
+    std::string strLong;
+    std::string strLongStored;
+    for (int i = 0; i < 3000; i++)
+    {
+        std::string strLine = "2023/03/22 15:30:12.345     行" + std::to_string(i);
+        strLong += strLine + "\n";
+        strLongStored += strLine + "\r\n";
+    }
+    static const struct
+    {
+        BOOL bTimeStamp;
+        BOOL bNewLine;
+        std::string strText;
+        std::string strExpected;
+    } s_aCases[] = {
+        {FALSE, FALSE, "a\r\nb", "a\r\r\nb"},                 // a CR LF of the text gets a CR more, as on Windows
+        {FALSE, FALSE, "a\rb\r", "a\rb\r"},                   // a lone CR passes
+        {FALSE, TRUE, "\n\n", "\r\n\r\n\r\n"},                // the text's and the line end's
+        {TRUE, TRUE, "\nx", "2023/03/22 15:30:12 \r\nx\r\n"}, // after the stamp
+        {FALSE, FALSE, strLong, strLongStored},
+    };
+    for (const auto &c : s_aCases)
+    {
+        CLog log(m_strPath.c_str(), TRUE, 0);
+        log.Setup(c.bTimeStamp, c.bNewLine, TRUE, 10, 1, 0);
+        log.Write(CString(c.strText.c_str()));
+        EXPECT_TRUE(ReadBytes(m_strPath) == c.strExpected) << c.strText.substr(0, 20);
+    }
+}
+
 TEST_F(CLogTest, PrintfFormatsItsArguments)
 {
     CLog log(m_strPath.c_str(), TRUE, 0);

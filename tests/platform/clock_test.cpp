@@ -1,7 +1,9 @@
 #include "platform/clock.h"
 #include "platform/kernel.h"
+#include "platform/time.h"
 
 #include <atomic>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -87,4 +89,54 @@ TEST(FakeClockThreadTest, DestructionLetsABlockedSleeperGo)
     }
     t.join();
     EXPECT_TRUE(bWoke);
+}
+
+// The real clock keeps the fields of the last second it converted: every
+// other second, earlier or later, must be converted anew.
+TEST(RealClockTest, LocalFieldsAreThoseOfEachSecondAsked)
+{
+    const time_t t0 = 1797725107; // a Sunday morning in December 2026 (UTC)
+    static const time_t s_atOffsets[] = {0, 0, 1, 1, -1, 59, 60, 3600, 86399, 86400, -86400, 0};
+    CClock &clock = CClock::Current();
+    for (time_t tOffset : s_atOffsets)
+    {
+        time_t t = t0 + tOffset;
+        struct tm tmExpected = {};
+        ASSERT_NE(localtime_r(&t, &tmExpected), nullptr);
+        struct tm tmFields = {};
+        ASSERT_TRUE(clock.GetLocalFields(t, &tmFields)) << tOffset;
+        EXPECT_EQ(mktime(&tmFields), t) << tOffset;
+        EXPECT_EQ(tmFields.tm_sec, tmExpected.tm_sec) << tOffset;
+        EXPECT_EQ(tmFields.tm_min, tmExpected.tm_min) << tOffset;
+        EXPECT_EQ(tmFields.tm_hour, tmExpected.tm_hour) << tOffset;
+        EXPECT_EQ(tmFields.tm_mday, tmExpected.tm_mday) << tOffset;
+        EXPECT_EQ(tmFields.tm_wday, tmExpected.tm_wday) << tOffset;
+    }
+    EXPECT_FALSE(clock.GetLocalFields(t0, nullptr));
+}
+
+// A fake clock's readings go through the same conversion: a test that moves
+// the time across a second, or back, sees the fields of the new time.
+TEST(FakeClockTest, LocalTimeFollowsTheFakeAcrossSecondsAndBack)
+{
+    CFakeClock clock;
+    static const struct
+    {
+        int nSecond, nMs;
+        ULONGLONG ullAdvance; // after the reading
+    } s_aCases[] = {{58, 999, 1}, {59, 0, 999}, {59, 999, 1}, {0, 0, 0}};
+    clock.SetLocalTime(2026, 12, 20, 9, 5, 58, 999);
+    for (const auto &c : s_aCases)
+    {
+        SYSTEMTIME st = {};
+        GetLocalTime(&st);
+        EXPECT_EQ(st.wSecond, c.nSecond);
+        EXPECT_EQ(st.wMilliseconds, c.nMs);
+        clock.Advance(c.ullAdvance);
+    }
+    clock.SetLocalTime(2026, 12, 20, 9, 5, 58, 0); // set back
+    SYSTEMTIME st = {};
+    GetLocalTime(&st);
+    EXPECT_EQ(st.wMinute, 5);
+    EXPECT_EQ(st.wSecond, 58);
 }
