@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 #include <vector>
 
 namespace
@@ -69,6 +70,99 @@ TEST_F(FilesTest, FinderOrderIsFixedAndTheLastEntryEndsTheWalk)
     EXPECT_EQ(m_folder.Path("表"), find.GetFilePath());
     EXPECT_FALSE(find.IsDirectory());
     EXPECT_FALSE(find.FindNextFile());
+}
+
+// Only single-byte letters fold: the trail byte of "ヂ" is 'a' (0x83 0x61) and
+// that of "ア" is 'A' (0x83 0x41), so folding trail bytes would list "ヂb"
+// before "アc". Names of bytes below '.' still come after the dots.
+TEST_F(FilesTest, FinderOrderFoldsOnlySingleByteLetters)
+{
+    for (const char *psz : {"ヂb", "アc", "ｱ", "表", "-a", " x", "!", "zz", "ZY", "z", "Z_", "Z"})
+        ASSERT_TRUE(m_folder.WriteFile(psz, ""));
+    const std::vector<std::string> vecWant = {".", "..", " x", "!", "-a", "Z", "z", "ZY", "zz", "Z_", "アc", "ヂb", "表", "ｱ"};
+    EXPECT_EQ(vecWant, ListNames(m_folder.Path("*")));
+}
+
+// What the finder tells of each kind of entry in a listing. A link is never a
+// folder, so no walk follows one.
+TEST_F(FilesTest, FinderTellsEachKindOfEntry)
+{
+    ASSERT_TRUE(CreateDirectoryA(m_folder.Path("dir"), NULL));
+    ASSERT_TRUE(m_folder.WriteFile("file", "abc"));
+    ASSERT_TRUE(m_folder.WriteFile("ro", "x"));
+    ASSERT_TRUE(SetFileAttributesA(m_folder.Path("ro"), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(0, mkfifo(m_folder.Disk(m_folder.Path("fifo")).c_str(), 0644));
+    ASSERT_EQ(0, symlink("dir", m_folder.Disk(m_folder.Path("dlink")).c_str()));
+    ASSERT_EQ(0, symlink("file", m_folder.Disk(m_folder.Path("flink")).c_str()));
+    struct utimbuf tTimes = {1600000000, 1500000000};
+    ASSERT_EQ(0, utime(m_folder.Disk(m_folder.Path("file")).c_str(), &tTimes));
+
+    static const struct
+    {
+        const char *pszName;
+        bool bDirectory, bLink, bDevice, bReadOnly, bNormal;
+        ULONGLONG ullLength;
+    } s_aCases[] = {
+        {"dir", true, false, false, false, false, 0},   {"dlink", false, true, false, false, false, 0},
+        {"fifo", false, false, true, false, false, 0},  {"file", false, false, false, false, true, 3},
+        {"flink", false, true, false, false, false, 0}, {"ro", false, false, false, true, false, 1},
+    };
+    CFileFind find;
+    ASSERT_TRUE(find.FindFile(m_folder.Path("*")));
+    find.FindNextFile();
+    EXPECT_TRUE(find.IsDots());
+    EXPECT_TRUE(find.IsDirectory());
+    find.FindNextFile();
+    EXPECT_TRUE(find.IsDots());
+    for (const auto &c : s_aCases)
+    {
+        find.FindNextFile();
+        ASSERT_STREQ(c.pszName, find.GetFileName());
+        EXPECT_FALSE(find.IsDots()) << c.pszName;
+        EXPECT_EQ(c.bDirectory, find.IsDirectory() != FALSE) << c.pszName;
+        EXPECT_EQ(c.bLink, find.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) != FALSE) << c.pszName;
+        EXPECT_EQ(c.bDevice, find.MatchesMask(FILE_ATTRIBUTE_DEVICE) != FALSE) << c.pszName;
+        EXPECT_EQ(c.bLink || c.bDevice, find.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE) != FALSE)
+            << c.pszName;
+        EXPECT_EQ(c.bReadOnly, find.IsReadOnly() != FALSE) << c.pszName;
+        EXPECT_EQ(c.bNormal, find.IsNormal() != FALSE) << c.pszName;
+        EXPECT_EQ(c.ullLength, find.GetLength()) << c.pszName;
+        CTime tWrite;
+        EXPECT_TRUE(find.GetLastWriteTime(tWrite)) << c.pszName;
+        EXPECT_EQ(m_folder.Path(c.pszName), find.GetFilePath());
+    }
+    ASSERT_TRUE(find.FindFile(m_folder.Path("file")));
+    find.FindNextFile();
+    CTime tWrite;
+    ASSERT_TRUE(find.GetLastWriteTime(tWrite));
+    EXPECT_EQ((time_t)1500000000, tWrite.GetTime());
+    ASSERT_TRUE(find.FindFile(m_folder.Path("f*")));
+    find.FindNextFile(); // "fifo"
+    find.FindNextFile();
+    ASSERT_TRUE(find.GetLastWriteTime(tWrite));
+    EXPECT_EQ((time_t)1500000000, tWrite.GetTime());
+    CTime tAccess;
+    ASSERT_TRUE(find.GetLastAccessTime(tAccess));
+    EXPECT_EQ((time_t)1600000000, tAccess.GetTime());
+}
+
+// An entry removed after the listing was made is still listed, but tells no
+// kind, size or time.
+TEST_F(FilesTest, FinderEntryGoneBeforeItIsReached)
+{
+    ASSERT_TRUE(m_folder.WriteFile("a1", "x"));
+    ASSERT_TRUE(m_folder.WriteFile("b1", "xyz"));
+    CFileFind find;
+    ASSERT_TRUE(find.FindFile(m_folder.Path("?1")));
+    ASSERT_EQ(0, unlink(m_folder.Disk(m_folder.Path("b1")).c_str()));
+    EXPECT_TRUE(find.FindNextFile());
+    EXPECT_EQ(1u, find.GetLength());
+    EXPECT_FALSE(find.FindNextFile());
+    EXPECT_STREQ("b1", find.GetFileName());
+    EXPECT_FALSE(find.IsNormal());
+    EXPECT_EQ(0u, find.GetLength());
+    CTime tWrite;
+    EXPECT_FALSE(find.GetLastWriteTime(tWrite));
 }
 
 TEST_F(FilesTest, PatternsMatchAsOnWindows)
