@@ -92,6 +92,18 @@ template <typename F> auto WithConverter(bool bToUtf8, F fn)
     return fn(conv);
 }
 
+// Bytes below 0x80 are the same characters in CP932 and in UTF-8 (iconv's
+// CP932 keeps 0x5C the backslash and 0x7E the tilde), so a text of them
+// alone is its own conversion and needs no converter. Most paths and file
+// names are such texts.
+bool IsAscii(const char *p, size_t nBytes)
+{
+    BYTE byAll = 0;
+    for (size_t i = 0; i < nBytes; i++)
+        byAll |= (BYTE)p[i];
+    return byAll < 0x80;
+}
+
 BOOL ConvertWhole(CConverter &conv, const char *p, size_t nBytes, std::string &strOut)
 {
     strOut.clear();
@@ -100,20 +112,32 @@ BOOL ConvertWhole(CConverter &conv, const char *p, size_t nBytes, std::string &s
     strOut.clear();
     return FALSE;
 }
+
+BOOL Convert(bool bToUtf8, const char *p, size_t nBytes, std::string &strOut)
+{
+    if (IsAscii(p, nBytes))
+    {
+        strOut.assign(p, nBytes);
+        return TRUE;
+    }
+    return WithConverter(bToUtf8, [&](CConverter &conv) { return ConvertWhole(conv, p, nBytes, strOut); });
+}
 } // namespace
 
 BOOL Cp932ToUtf8(const char *p, size_t nBytes, std::string &strOut)
 {
-    return WithConverter(true, [&](CConverter &conv) { return ConvertWhole(conv, p, nBytes, strOut); });
+    return Convert(true, p, nBytes, strOut);
 }
 
 BOOL Utf8ToCp932(const char *p, size_t nBytes, std::string &strOut)
 {
-    return WithConverter(false, [&](CConverter &conv) { return ConvertWhole(conv, p, nBytes, strOut); });
+    return Convert(false, p, nBytes, strOut);
 }
 
 std::string Cp932ToUtf8Lossy(const char *p, size_t nBytes)
 {
+    if (IsAscii(p, nBytes))
+        return std::string(p, nBytes);
     std::string strOut;
     while (!WithConverter(true, [&](CConverter &conv) { return conv.Run(&p, &nBytes, strOut); }))
     {
@@ -139,8 +163,14 @@ BOOL PathToDisk(LPCSTR pszPath, std::string &strDisk)
 
 BOOL NameFromDisk(const char *pszDisk, CString &strName)
 {
+    size_t nBytes = strlen(pszDisk);
+    if (IsAscii(pszDisk, nBytes))
+    {
+        strName.SetString(pszDisk, (int)nBytes);
+        return TRUE;
+    }
     std::string str;
-    if (!Utf8ToCp932(pszDisk, strlen(pszDisk), str))
+    if (!Utf8ToCp932(pszDisk, nBytes, str))
         return FALSE;
     strName = str.c_str();
     return TRUE;
