@@ -93,9 +93,13 @@ bool MatchesEverything(const CString &strPattern)
     return strPattern == "*" || strPattern == "*.*";
 }
 
-BYTE DotsRank(const CString &str)
+BYTE DotsRank(const char *pszName)
 {
-    return str == "." ? 0 : (str == ".." ? 1 : 2);
+    if (pszName[0] != '.')
+        return 2;
+    if (pszName[1] == '\0')
+        return 0;
+    return (pszName[1] == '.' && pszName[2] == '\0') ? 1 : 2;
 }
 
 // Appends the name with its single-byte a-z folded to A-Z and a NUL. Trail
@@ -150,7 +154,7 @@ void CFileFind::CState::Add(const CString &strName, const char *pszDisk, BYTE by
     CEntry entry;
     entry.nLength = (uint32_t)strName.GetLength();
     entry.nName = (uint32_t)strArena.size();
-    entry.byRank = DotsRank(strName);
+    entry.byRank = DotsRank(strName.GetString());
     entry.byType = byType;
     strArena.append(strName.GetString(), entry.nLength + 1);
     entry.nKey = (uint32_t)strArena.size();
