@@ -1,11 +1,15 @@
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/mbcs.h"
 #include "tests/common/test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -80,6 +84,41 @@ TEST_F(FilesTest, FinderOrderFoldsOnlySingleByteLetters)
     for (const char *psz : {"ヂb", "アc", "ｱ", "表", "-a", " x", "!", "zz", "ZY", "z", "Z_", "Z"})
         ASSERT_TRUE(m_folder.WriteFile(psz, ""));
     const std::vector<std::string> vecWant = {".", "..", " x", "!", "-a", "Z", "z", "ZY", "zz", "Z_", "アc", "ヂb", "表", "ｱ"};
+    EXPECT_EQ(vecWant, ListNames(m_folder.Path("*")));
+}
+
+// The order of many names built from characters at the edges of the rule
+// (letters both cases, the bytes between 'Z' and 'a', trail bytes that are
+// letters, single-byte katakana, prefixes of one another) is that of the
+// plain definition: the dots, then _mbsicmp, then the bytes.
+TEST_F(FilesTest, FinderOrderIsThatOfTheFoldingCompare)
+{
+    static const char *const s_apszPieces[] = {"a", "A", "z", "Z", "_", "[", "`", "~", "0", "-", ".",
+                                               "ヂ", "ア", "ｱ", "ﾟ", "表", "ソ"};
+    const size_t nPieces = sizeof(s_apszPieces) / sizeof(s_apszPieces[0]);
+    std::set<std::string> setNames;
+    unsigned int uSeed = 12345;
+    while (setNames.size() < 300)
+    {
+        uSeed = uSeed * 1103515245u + 12345u;
+        std::string strName;
+        for (unsigned int nPiece = 0; nPiece < 1 + (uSeed >> 8) % 4; nPiece++)
+            strName += s_apszPieces[(uSeed >> (12 + 4 * nPiece)) % nPieces];
+        if (strName != "." && strName != "..")
+            setNames.insert(strName);
+    }
+    for (const std::string &str : setNames)
+        ASSERT_TRUE(m_folder.WriteFile(str.c_str(), "")) << str;
+    std::vector<std::string> vecWant(setNames.begin(), setNames.end());
+    vecWant.push_back(".");
+    vecWant.push_back("..");
+    auto Rank = [](const std::string &str) { return str == "." ? 0 : (str == ".." ? 1 : 2); };
+    std::sort(vecWant.begin(), vecWant.end(), [&](const std::string &a, const std::string &b) {
+        if (Rank(a) != Rank(b))
+            return Rank(a) < Rank(b);
+        int n = _mbsicmp((const unsigned char *)a.c_str(), (const unsigned char *)b.c_str());
+        return n != 0 ? n < 0 : strcmp(a.c_str(), b.c_str()) < 0;
+    });
     EXPECT_EQ(vecWant, ListNames(m_folder.Path("*")));
 }
 
