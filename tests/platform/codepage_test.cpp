@@ -72,11 +72,11 @@ TEST(CodePageTest, AsciiTextsAreTheirOwnConversion)
 TEST(CodePageTest, InvalidUtf8HasNoCodePageForm)
 {
     static const char *const s_apszNames[] = {
-        "a\xC3",          // cut after a lead byte
-        "\x80" "abc",     // a continuation byte alone
-        "ab\xFF",         // never a UTF-8 byte
-        "\xC0\xAF",       // an over-long '/'
-        "\xED\xA0\x80",   // a surrogate
+        "a\xC3",        // cut after a lead byte
+        "\x80" "abc",   // a continuation byte alone
+        "ab\xFF",       // never a UTF-8 byte
+        "\xC0\xAF",     // an over-long '/'
+        "\xED\xA0\x80", // a surrogate
     };
     for (const char *psz : s_apszNames)
     {

@@ -83,7 +83,8 @@ TEST_F(FilesTest, FinderOrderFoldsOnlySingleByteLetters)
 {
     for (const char *psz : {"ヂb", "アc", "ｱ", "表", "-a", " x", "!", "zz", "ZY", "z", "Z_", "Z"})
         ASSERT_TRUE(m_folder.WriteFile(psz, ""));
-    const std::vector<std::string> vecWant = {".", "..", " x", "!", "-a", "Z", "z", "ZY", "zz", "Z_", "アc", "ヂb", "表", "ｱ"};
+    const std::vector<std::string> vecWant = {".",  "..", " x", "!",  "-a", "Z",  "z",
+                                              "ZY", "zz", "Z_", "アc", "ヂb", "表", "ｱ"};
     EXPECT_EQ(vecWant, ListNames(m_folder.Path("*")));
 }
 
