@@ -169,8 +169,13 @@ BOOL NameFromDisk(const char *pszDisk, CString &strName)
         strName.SetString(pszDisk, (int)nBytes);
         return TRUE;
     }
+    // The converter takes a few characters to the bytes of another one (U+301C
+    // to those of U+FF5E, U+00A5 to '\\'); such a name would lead back to
+    // another file, so only a name that converts back to itself has a form.
     std::string str;
-    if (!Utf8ToCp932(pszDisk, nBytes, str))
+    std::string strBack;
+    if (!Utf8ToCp932(pszDisk, nBytes, str) || !Cp932ToUtf8(str.data(), str.size(), strBack) ||
+        strBack.compare(0, std::string::npos, pszDisk, nBytes) != 0)
         return FALSE;
     strName = str.c_str();
     return TRUE;

@@ -59,6 +59,28 @@ TEST_F(FilesTest, NamesWithoutACodePageFormAreNotListed)
     EXPECT_EQ((std::vector<std::string>{".", "..", "a.txt"}), ListNames(m_folder.Path("*")));
 }
 
+// Some names do have a CP932 form, but not their own: the converter takes
+// U+301C, U+00A5, U+203E, U+2212 and U+2016 to the bytes of U+FF5E, '\\',
+// '~', U+FF0D and U+2225. Such a name, listed, would be a path to another
+// file or to none, and a walk that takes it would take it on every pass.
+TEST_F(FilesTest, NamesWhoseCodePageFormNamesAnotherFileAreNotListed)
+{
+    const std::string strFolder = m_folder.Disk(m_folder.GetPath()) + "/";
+    for (const char *pszUtf8 : {u8"\u301Cwave.csv", u8"\u00A5yen.csv", u8"\u203Eline.csv", u8"\u2212minus.csv",
+                                u8"\u2016bar.csv", u8"\uFF5Etilde.csv", u8"\\back.csv"})
+    {
+        FILE *tp = fopen((strFolder + pszUtf8).c_str(), "wb");
+        ASSERT_NE(nullptr, tp) << pszUtf8;
+        fclose(tp);
+    }
+    const std::vector<std::string> vecWant = {".", "..", "\\back.csv", "～tilde.csv"};
+    EXPECT_EQ(vecWant, ListNames(m_folder.Path("*")));
+    CString strName;
+    EXPECT_FALSE(NameFromDisk(u8"\u301C", strName));
+    EXPECT_TRUE(NameFromDisk(u8"\uFF5E", strName));
+    EXPECT_STREQ("～", strName);
+}
+
 TEST_F(FilesTest, FinderOrderIsFixedAndTheLastEntryEndsTheWalk)
 {
     for (const char *psz : {"b", "_x", "表", "C", "a", "B1", "Ab", "A"})
