@@ -92,6 +92,18 @@ template <typename F> auto WithConverter(bool bToUtf8, F fn)
     return fn(conv);
 }
 
+// Bytes below 0x80 are the same characters in CP932 and in UTF-8 (iconv's
+// CP932 keeps 0x5C the backslash and 0x7E the tilde), so a text of them
+// alone is its own conversion and needs no converter. Most paths and file
+// names are such texts.
+bool IsAscii(const char *p, size_t nBytes)
+{
+    BYTE byAll = 0;
+    for (size_t i = 0; i < nBytes; i++)
+        byAll |= (BYTE)p[i];
+    return byAll < 0x80;
+}
+
 BOOL ConvertWhole(CConverter &conv, const char *p, size_t nBytes, std::string &strOut)
 {
     strOut.clear();
@@ -100,20 +112,32 @@ BOOL ConvertWhole(CConverter &conv, const char *p, size_t nBytes, std::string &s
     strOut.clear();
     return FALSE;
 }
+
+BOOL Convert(bool bToUtf8, const char *p, size_t nBytes, std::string &strOut)
+{
+    if (IsAscii(p, nBytes))
+    {
+        strOut.assign(p, nBytes);
+        return TRUE;
+    }
+    return WithConverter(bToUtf8, [&](CConverter &conv) { return ConvertWhole(conv, p, nBytes, strOut); });
+}
 } // namespace
 
 BOOL Cp932ToUtf8(const char *p, size_t nBytes, std::string &strOut)
 {
-    return WithConverter(true, [&](CConverter &conv) { return ConvertWhole(conv, p, nBytes, strOut); });
+    return Convert(true, p, nBytes, strOut);
 }
 
 BOOL Utf8ToCp932(const char *p, size_t nBytes, std::string &strOut)
 {
-    return WithConverter(false, [&](CConverter &conv) { return ConvertWhole(conv, p, nBytes, strOut); });
+    return Convert(false, p, nBytes, strOut);
 }
 
 std::string Cp932ToUtf8Lossy(const char *p, size_t nBytes)
 {
+    if (IsAscii(p, nBytes))
+        return std::string(p, nBytes);
     std::string strOut;
     while (!WithConverter(true, [&](CConverter &conv) { return conv.Run(&p, &nBytes, strOut); }))
     {
@@ -139,8 +163,19 @@ BOOL PathToDisk(LPCSTR pszPath, std::string &strDisk)
 
 BOOL NameFromDisk(const char *pszDisk, CString &strName)
 {
+    size_t nBytes = strlen(pszDisk);
+    if (IsAscii(pszDisk, nBytes))
+    {
+        strName.SetString(pszDisk, (int)nBytes);
+        return TRUE;
+    }
+    // The converter takes a few characters to the bytes of another one (U+301C
+    // to those of U+FF5E, U+00A5 to '\\'); such a name would lead back to
+    // another file, so only a name that converts back to itself has a form.
     std::string str;
-    if (!Utf8ToCp932(pszDisk, strlen(pszDisk), str))
+    std::string strBack;
+    if (!Utf8ToCp932(pszDisk, nBytes, str) || !Cp932ToUtf8(str.data(), str.size(), strBack) ||
+        strBack.compare(0, std::string::npos, pszDisk, nBytes) != 0)
         return FALSE;
     strName = str.c_str();
     return TRUE;

@@ -20,6 +20,7 @@ std::string Cp932ToUtf8Lossy(const char *p, size_t nBytes);
 
 // The file-system boundary, one function each way. PathToDisk fails with
 // ERROR_INVALID_NAME; NameFromDisk gives FALSE for a name on disk that has
-// no CP932 form (such a name is not listed by the file functions).
+// no CP932 form, or one that converts back to another name (such a name is
+// not listed by the file functions: its path would reach another file).
 BOOL PathToDisk(LPCSTR pszPath, std::string &strDisk);
 BOOL NameFromDisk(const char *pszDisk, CString &strName);

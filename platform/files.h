@@ -112,10 +112,12 @@ HLOCAL LocalFree(HLOCAL hMem);
 // Names on disk without a CP932 form are not listed. A symbolic link is
 // listed as itself: IsDirectory is FALSE for it (MatchesMask with
 // FILE_ATTRIBUTE_REPARSE_POINT is TRUE), so no walk follows one into another
-// folder. Times and sizes are read when FindNextFile makes an entry current.
-// Each FindNextFile makes
-// the next entry current and returns FALSE when that entry is the last one
-// (it is still valid) or when there was none left.
+// folder. Whether an entry is a folder, a link or a device comes with the
+// listing; its times, size and write bits are read at the first question
+// about them after FindNextFile made it current (an entry gone by then
+// tells none of them). Each FindNextFile makes the next entry current and
+// returns FALSE when that entry is the last one (it is still valid) or when
+// there was none left.
 class CFileFind
 {
 public:

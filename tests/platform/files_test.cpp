@@ -1,15 +1,20 @@
 #include "platform/error.h"
 #include "platform/files.h"
+#include "platform/mbcs.h"
 #include "tests/common/test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utime.h>
 #include <vector>
 
 namespace
@@ -54,6 +59,28 @@ TEST_F(FilesTest, NamesWithoutACodePageFormAreNotListed)
     EXPECT_EQ((std::vector<std::string>{".", "..", "a.txt"}), ListNames(m_folder.Path("*")));
 }
 
+// Some names do have a CP932 form, but not their own: the converter takes
+// U+301C, U+00A5, U+203E, U+2212 and U+2016 to the bytes of U+FF5E, '\\',
+// '~', U+FF0D and U+2225. Such a name, listed, would be a path to another
+// file or to none, and a walk that takes it would take it on every pass.
+TEST_F(FilesTest, NamesWhoseCodePageFormNamesAnotherFileAreNotListed)
+{
+    const std::string strFolder = m_folder.Disk(m_folder.GetPath()) + "/";
+    for (const char *pszUtf8 : {u8"\u301Cwave.csv", u8"\u00A5yen.csv", u8"\u203Eline.csv", u8"\u2212minus.csv",
+                                u8"\u2016bar.csv", u8"\uFF5Etilde.csv", u8"\\back.csv"})
+    {
+        FILE *tp = fopen((strFolder + pszUtf8).c_str(), "wb");
+        ASSERT_NE(nullptr, tp) << pszUtf8;
+        fclose(tp);
+    }
+    const std::vector<std::string> vecWant = {".", "..", "\\back.csv", "～tilde.csv"};
+    EXPECT_EQ(vecWant, ListNames(m_folder.Path("*")));
+    CString strName;
+    EXPECT_FALSE(NameFromDisk(u8"\u301C", strName));
+    EXPECT_TRUE(NameFromDisk(u8"\uFF5E", strName));
+    EXPECT_STREQ("～", strName);
+}
+
 TEST_F(FilesTest, FinderOrderIsFixedAndTheLastEntryEndsTheWalk)
 {
     for (const char *psz : {"b", "_x", "表", "C", "a", "B1", "Ab", "A"})
@@ -69,6 +96,135 @@ TEST_F(FilesTest, FinderOrderIsFixedAndTheLastEntryEndsTheWalk)
     EXPECT_EQ(m_folder.Path("表"), find.GetFilePath());
     EXPECT_FALSE(find.IsDirectory());
     EXPECT_FALSE(find.FindNextFile());
+}
+
+// Only single-byte letters fold: the trail byte of "ヂ" is 'a' (0x83 0x61) and
+// that of "ア" is 'A' (0x83 0x41), so folding trail bytes would list "ヂb"
+// before "アc". Names of bytes below '.' still come after the dots.
+TEST_F(FilesTest, FinderOrderFoldsOnlySingleByteLetters)
+{
+    for (const char *psz : {"ヂb", "アc", "ｱ", "表", "-a", " x", "!", "zz", "ZY", "z", "Z_", "Z"})
+        ASSERT_TRUE(m_folder.WriteFile(psz, ""));
+    const std::vector<std::string> vecWant = {".",  "..", " x", "!",  "-a", "Z",  "z",
+                                              "ZY", "zz", "Z_", "アc", "ヂb", "表", "ｱ"};
+    EXPECT_EQ(vecWant, ListNames(m_folder.Path("*")));
+}
+
+// The order of many names built from characters at the edges of the rule
+// (letters both cases, the bytes between 'Z' and 'a', trail bytes that are
+// letters, single-byte katakana, prefixes of one another) is that of the
+// plain definition: the dots, then _mbsicmp, then the bytes.
+TEST_F(FilesTest, FinderOrderIsThatOfTheFoldingCompare)
+{
+    static const char *const s_apszPieces[] = {"a", "A", "z", "Z", "_", "[", "`", "~", "0", "-", ".",
+                                               "ヂ", "ア", "ｱ", "ﾟ", "表", "ソ"};
+    const size_t nPieces = sizeof(s_apszPieces) / sizeof(s_apszPieces[0]);
+    std::set<std::string> setNames;
+    unsigned int uSeed = 12345;
+    while (setNames.size() < 300)
+    {
+        uSeed = uSeed * 1103515245u + 12345u;
+        std::string strName;
+        for (unsigned int nPiece = 0; nPiece < 1 + (uSeed >> 8) % 4; nPiece++)
+            strName += s_apszPieces[(uSeed >> (12 + 4 * nPiece)) % nPieces];
+        if (strName != "." && strName != "..")
+            setNames.insert(strName);
+    }
+    for (const std::string &str : setNames)
+        ASSERT_TRUE(m_folder.WriteFile(str.c_str(), "")) << str;
+    std::vector<std::string> vecWant(setNames.begin(), setNames.end());
+    vecWant.push_back(".");
+    vecWant.push_back("..");
+    auto Rank = [](const std::string &str) { return str == "." ? 0 : (str == ".." ? 1 : 2); };
+    std::sort(vecWant.begin(), vecWant.end(), [&](const std::string &a, const std::string &b) {
+        if (Rank(a) != Rank(b))
+            return Rank(a) < Rank(b);
+        int n = _mbsicmp((const unsigned char *)a.c_str(), (const unsigned char *)b.c_str());
+        return n != 0 ? n < 0 : strcmp(a.c_str(), b.c_str()) < 0;
+    });
+    EXPECT_EQ(vecWant, ListNames(m_folder.Path("*")));
+}
+
+// What the finder tells of each kind of entry in a listing. A link is never a
+// folder, so no walk follows one.
+TEST_F(FilesTest, FinderTellsEachKindOfEntry)
+{
+    ASSERT_TRUE(CreateDirectoryA(m_folder.Path("dir"), NULL));
+    ASSERT_TRUE(m_folder.WriteFile("file", "abc"));
+    ASSERT_TRUE(m_folder.WriteFile("ro", "x"));
+    ASSERT_TRUE(SetFileAttributesA(m_folder.Path("ro"), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(0, mkfifo(m_folder.Disk(m_folder.Path("fifo")).c_str(), 0644));
+    ASSERT_EQ(0, symlink("dir", m_folder.Disk(m_folder.Path("dlink")).c_str()));
+    ASSERT_EQ(0, symlink("file", m_folder.Disk(m_folder.Path("flink")).c_str()));
+    struct utimbuf tTimes = {1600000000, 1500000000};
+    ASSERT_EQ(0, utime(m_folder.Disk(m_folder.Path("file")).c_str(), &tTimes));
+
+    static const struct
+    {
+        const char *pszName;
+        bool bDirectory, bLink, bDevice, bReadOnly, bNormal;
+        ULONGLONG ullLength;
+    } s_aCases[] = {
+        {"dir", true, false, false, false, false, 0},   {"dlink", false, true, false, false, false, 0},
+        {"fifo", false, false, true, false, false, 0},  {"file", false, false, false, false, true, 3},
+        {"flink", false, true, false, false, false, 0}, {"ro", false, false, false, true, false, 1},
+    };
+    CFileFind find;
+    ASSERT_TRUE(find.FindFile(m_folder.Path("*")));
+    find.FindNextFile();
+    EXPECT_TRUE(find.IsDots());
+    EXPECT_TRUE(find.IsDirectory());
+    find.FindNextFile();
+    EXPECT_TRUE(find.IsDots());
+    for (const auto &c : s_aCases)
+    {
+        find.FindNextFile();
+        ASSERT_STREQ(c.pszName, find.GetFileName());
+        EXPECT_FALSE(find.IsDots()) << c.pszName;
+        EXPECT_EQ(c.bDirectory, find.IsDirectory() != FALSE) << c.pszName;
+        EXPECT_EQ(c.bLink, find.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT) != FALSE) << c.pszName;
+        EXPECT_EQ(c.bDevice, find.MatchesMask(FILE_ATTRIBUTE_DEVICE) != FALSE) << c.pszName;
+        EXPECT_EQ(c.bLink || c.bDevice, find.MatchesMask(FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE) != FALSE)
+            << c.pszName;
+        EXPECT_EQ(c.bReadOnly, find.IsReadOnly() != FALSE) << c.pszName;
+        EXPECT_EQ(c.bNormal, find.IsNormal() != FALSE) << c.pszName;
+        EXPECT_EQ(c.ullLength, find.GetLength()) << c.pszName;
+        CTime tWrite;
+        EXPECT_TRUE(find.GetLastWriteTime(tWrite)) << c.pszName;
+        EXPECT_EQ(m_folder.Path(c.pszName), find.GetFilePath());
+    }
+    ASSERT_TRUE(find.FindFile(m_folder.Path("file")));
+    find.FindNextFile();
+    CTime tWrite;
+    ASSERT_TRUE(find.GetLastWriteTime(tWrite));
+    EXPECT_EQ((time_t)1500000000, tWrite.GetTime());
+    ASSERT_TRUE(find.FindFile(m_folder.Path("f*")));
+    find.FindNextFile(); // "fifo"
+    find.FindNextFile();
+    ASSERT_TRUE(find.GetLastWriteTime(tWrite));
+    EXPECT_EQ((time_t)1500000000, tWrite.GetTime());
+    CTime tAccess;
+    ASSERT_TRUE(find.GetLastAccessTime(tAccess));
+    EXPECT_EQ((time_t)1600000000, tAccess.GetTime());
+}
+
+// An entry removed after the listing was made is still listed, but tells no
+// kind, size or time.
+TEST_F(FilesTest, FinderEntryGoneBeforeItIsReached)
+{
+    ASSERT_TRUE(m_folder.WriteFile("a1", "x"));
+    ASSERT_TRUE(m_folder.WriteFile("b1", "xyz"));
+    CFileFind find;
+    ASSERT_TRUE(find.FindFile(m_folder.Path("?1")));
+    ASSERT_EQ(0, unlink(m_folder.Disk(m_folder.Path("b1")).c_str()));
+    EXPECT_TRUE(find.FindNextFile());
+    EXPECT_EQ(1u, find.GetLength());
+    EXPECT_FALSE(find.FindNextFile());
+    EXPECT_STREQ("b1", find.GetFileName());
+    EXPECT_FALSE(find.IsNormal());
+    EXPECT_EQ(0u, find.GetLength());
+    CTime tWrite;
+    EXPECT_FALSE(find.GetLastWriteTime(tWrite));
 }
 
 TEST_F(FilesTest, PatternsMatchAsOnWindows)
