@@ -14,8 +14,13 @@ const DWORD MATCH_PAUSE = 100;
 
 } // namespace
 
-CCollectHold::CCollectHold() : m_bQueueFull(FALSE)
+CCollectHold::CCollectHold() : m_bQueueFull(FALSE), m_pfnBeforeParse(NULL)
 {
+}
+
+LPCSTR CCollectHold::FoundPath(const CString &strParsed) const
+{
+    return m_strFoundPath.IsEmpty() ? (LPCSTR)strParsed : (LPCSTR)m_strFoundPath;
 }
 
 BOOL CCollectHold::IsMoveFailed(const CString &strFilePath) const

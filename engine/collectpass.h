@@ -26,6 +26,7 @@
 #include "platform/strings.h"
 
 #include <climits>
+#include <new>
 #include <set>
 #include <string>
 
@@ -48,6 +49,17 @@ public:
     // Forgets every path whose file is gone, so a new file of the same name
     // is logged like any other.
     void ForgetMissingFiles();
+
+    // While the pass parses a file's archived copy, the path the file was
+    // found under: a parser's lines name the file as the detection line
+    // does. Outside the pass it is empty and strParsed is the name.
+    LPCSTR FoundPath(const CString &strParsed) const;
+    CString m_strFoundPath;
+
+    // A test seam: when set, called just before each parse of the pass,
+    // inside the parse's guard, so a test's hook can throw std::bad_alloc
+    // for a parse that runs out of memory. Production code never sets it.
+    void (*m_pfnBeforeParse)();
 
 private:
     std::set<std::string> m_setMoveFailed;
@@ -112,6 +124,7 @@ private:
     static BOOL HasRoom(T &c);
     static void CollectFolder(T &c, const CString &strFolder);
     static BOOL Archive(T &c, const CString &strFilePath, CString &strMovePath);
+    static BOOL Parse(T &c, const CString &strFilePath, const CString &strMovePath);
     static void AfterPush(T &c);
     static void WriteStartLines(T &c);
 };
@@ -259,23 +272,16 @@ template <class T> void CCollectPass<T>::CollectFolder(T &c, const CString &strF
     {
         return;
     }
-    c.ClearData();
-    BOOL bParsed = c.ParseFile(strFilePath);
-    // A file whose move failed before is taken again each pass; its lines
-    // were written the first time.
-    BOOL bRetry = c.m_hold.IsMoveFailed(strFilePath);
-    if (bParsed && !bRetry)
-    {
-        pLog->WriteLog(T::LOG_INDEX, "%sデータファイル検知： File = %s", T::TAG, (LPCSTR)strFilePath);
-    }
 
-    // The record is queued only once its file has left the input folder:
-    // a file that stays (still being written, or a folder in the way) would
-    // otherwise be queued again on every pass.
+    // The file is moved first and its record read from where it went: the
+    // move is refused while the equipment still writes it, so the bytes
+    // read are the bytes archived. A file that stays (still being written,
+    // or a folder in the way) is taken again on a later pass; its error
+    // line was written the first time.
     CString strMovePath;
     if (!Archive(c, strFilePath, strMovePath))
     {
-        if (!bRetry)
+        if (!c.m_hold.IsMoveFailed(strFilePath))
         {
             pLog->WriteLog(LOG_ERROR, "%sデータファイル移動失敗：File = %s, MoveFile = %s", T::TAG, (LPCSTR)strFilePath,
                            (LPCSTR)strMovePath);
@@ -284,8 +290,9 @@ template <class T> void CCollectPass<T>::CollectFolder(T &c, const CString &strF
         return;
     }
     c.m_hold.SetMoveFailed(strFilePath, FALSE);
-    if (bParsed)
+    if (Parse(c, strFilePath, strMovePath))
     {
+        pLog->WriteLog(T::LOG_INDEX, "%sデータファイル検知： File = %s", T::TAG, (LPCSTR)strFilePath);
         c.m_pQueue->Push(&c.m_tData, 0);
         AfterPush(c);
     }
@@ -294,6 +301,34 @@ template <class T> void CCollectPass<T>::CollectFolder(T &c, const CString &strF
     {
         c.m_nFileCount++;
     }
+}
+
+// A record that cannot be built for want of memory is no record: the file,
+// already archived, is handled as one that cannot be read, and the error
+// line says where it went.
+template <class T> BOOL CCollectPass<T>::Parse(T &c, const CString &strFilePath, const CString &strMovePath)
+{
+    BOOL bParsed = FALSE;
+    c.ClearData();
+    try
+    {
+        c.m_hold.m_strFoundPath = strFilePath;
+        if (c.m_hold.m_pfnBeforeParse != NULL)
+        {
+            c.m_hold.m_pfnBeforeParse();
+        }
+        bParsed = c.ParseFile(strMovePath) ? TRUE : FALSE;
+    }
+    catch (const std::bad_alloc &)
+    {
+        c.ClearData();
+        c.m_hold.m_strFoundPath.Empty();
+        CDailyLogManagerS::GetInstance()->WriteLog(LOG_ERROR, "%sデータファイル読込失敗（メモリ不足）：File = %s, MoveFile = %s",
+                                                   T::TAG, (LPCSTR)strFilePath, (LPCSTR)strMovePath);
+        return FALSE;
+    }
+    c.m_hold.m_strFoundPath.Empty();
+    return bParsed;
 }
 
 template <class T> void CCollectPass<T>::AfterPush(T &c)

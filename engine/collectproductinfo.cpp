@@ -57,11 +57,9 @@ BOOL CCollectProductInfo::ParseFile(CString strFilePath)
     if (nLines > PRODUCT_INFO_ITEM_MAX)
     {
         // The record holds 200 items and the writer reads ToolNum of them.
-        // A file that could not be moved is read again each pass: said once.
-        if (!m_hold.IsMoveFailed(strFilePath))
-            CDailyLogManagerS::GetInstance()->WriteLog(
-                LOG_ERROR, "%sデータ行数が上限(200)を超えたため先頭200行を格納します：File = %s", TAG,
-                (LPCSTR)strFilePath);
+        CDailyLogManagerS::GetInstance()->WriteLog(
+            LOG_ERROR, "%sデータ行数が上限(200)を超えたため先頭200行を格納します：File = %s", TAG,
+            m_hold.FoundPath(strFilePath));
         nLines = PRODUCT_INFO_ITEM_MAX;
     }
     const int *pCol = m_pParam->CsvColNo;

@@ -3,6 +3,7 @@
 #include "engine/collectsetting2.h"
 #include "tests/engine/collect_fixture.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <climits>
@@ -397,7 +398,8 @@ TEST_F(CCollectPassTest, UnmovableFileQueuesNothingAndLogsOnce)
 
         collector.RunPass();
         int nCount = collector.FileCount();
-        EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Detected("in/a.csv")});
+        // Nothing is read before the move: no detection line yet.
+        EXPECT_TRUE(TakeLog(LOG_SETTING2).empty());
         EXPECT_EQ(TakeLog(LOG_ERROR), Texts{"[設定2データ]データファイル移動失敗：File = " + Text(Path("in/a.csv")) +
                                             ", MoveFile = " + Text(Path(c.pszBlocker))});
         collector.RunPass();
@@ -412,12 +414,12 @@ TEST_F(CCollectPassTest, UnmovableFileQueuesNothingAndLogsOnce)
         collector.RunPass();
         WriteText("in/a.csv", "A\n");
         collector.RunPass();
-        EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Detected("in/a.csv")});
+        EXPECT_TRUE(TakeLog(LOG_SETTING2).empty());
         EXPECT_EQ(TakeLog(LOG_ERROR).size(), 1u);
 
         ASSERT_TRUE(RemoveDirectoryA(Path(c.pszBlocker)));
         collector.RunPass();
-        EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Archived(Path(c.pszBlocker))});
+        EXPECT_EQ(TakeLog(LOG_SETTING2), (Texts{Detected("in/a.csv"), Archived(Path(c.pszBlocker))}));
         EXPECT_EQ(PopWorkIds(), std::vector<std::string>{"A"});
         EXPECT_EQ(collector.FileCount(), nCount + 1);
         if (!c.bFileMove)
@@ -446,7 +448,7 @@ TEST_F(CCollectPassTest, FileOpenForWritingWaitsUntilClosed)
         GTEST_SKIP() << "this process may not take file leases: a file open for writing is moved";
     }
     EXPECT_TRUE(PopWorkIds().empty());
-    EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Detected("in/a.csv")});
+    EXPECT_TRUE(TakeLog(LOG_SETTING2).empty());
     EXPECT_EQ(TakeLog(LOG_ERROR).size(), 1u);
     fputs("t\n", tpWriter);
     fclose(tpWriter);
@@ -456,5 +458,123 @@ TEST_F(CCollectPassTest, FileOpenForWritingWaitsUntilClosed)
     ASSERT_GT(m_queue.Pop(&tData, INFINITE), 0);
     EXPECT_STREQ(tData.WorkId, "A");
     EXPECT_EQ(m_queue.Peek(NULL), 0);
-    EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Archived(Target(STAMP, "a.csv"))});
+    EXPECT_EQ(TakeLog(LOG_SETTING2), (Texts{Detected("in/a.csv"), Archived(Target(STAMP, "a.csv"))}));
+}
+
+namespace
+{
+
+// Equipment that finishes its file the moment it sees the collector has
+// read it: it watches the file, and once a read of it has closed it appends
+// the rest and closes. Reads close synchronously, so by the time the
+// collector takes its next step the event is there to see: React() is
+// called from the collector's last step before the move, and after a pass.
+class CReactingWriter
+{
+public:
+    ~CReactingWriter()
+    {
+        Finish();
+        if (m_fd >= 0)
+        {
+            close(m_fd);
+        }
+    }
+    BOOL Open(const CString &strPath)
+    {
+        if (fopen_s(&m_tpFile, strPath, "wb") != 0)
+        {
+            return FALSE;
+        }
+        fputs("PARTIAL\n", m_tpFile);
+        fflush(m_tpFile);
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return m_fd >= 0 && inotify_add_watch(m_fd, CTestFolder::Disk(strPath).c_str(), IN_CLOSE_NOWRITE) >= 0;
+    }
+    void React()
+    {
+        alignas(struct inotify_event) char ab[4096];
+        BOOL bRead = FALSE;
+        while (m_fd >= 0 && read(m_fd, ab, sizeof(ab)) > 0)
+        {
+            bRead = TRUE;
+        }
+        if (bRead)
+        {
+            Finish();
+        }
+    }
+    void Finish()
+    {
+        if (m_tpFile != NULL)
+        {
+            fputs("COMPLETE\n", m_tpFile);
+            fclose(m_tpFile);
+            m_tpFile = NULL;
+        }
+    }
+
+private:
+    FILE *m_tpFile = NULL;
+    int m_fd = -1;
+};
+
+class CReactedSetting2 : public CSetting2
+{
+public:
+    int IsFolderFull() override
+    {
+        m_pWriter->React();
+        return CSetting2::IsFolderFull();
+    }
+    CReactingWriter *m_pWriter = NULL;
+};
+
+} // namespace
+
+// A record must come from the bytes that were archived. Read before the
+// move, a file finished between the read and the move gives the record of
+// its unfinished text while its finished text is archived.
+TEST_F(CCollectPassTest, RecordComesFromTheBytesThatWereMoved)
+{
+    {
+        FILE *tpProbe = NULL;
+        ASSERT_EQ(fopen_s(&tpProbe, Path("probe"), "wb"), 0);
+        BOOL bMoved = MoveFileExA(Path("probe"), Path("probe_"), COLLECT_MOVE_FLAGS);
+        fclose(tpProbe);
+        if (bMoved)
+        {
+            GTEST_SKIP() << "this process may not take file leases: a file open for writing is moved";
+        }
+    }
+    CReactedSetting2 collector;
+    collector.Bind(&m_queue);
+    TakeLog(LOG_SETTING2);
+    const int ROUNDS = 40;
+    int nPartial = 0;
+    for (int nRound = 0; nRound < ROUNDS; nRound++)
+    {
+        CReactingWriter writer;
+        ASSERT_TRUE(writer.Open(Path("in/a.csv")));
+        collector.m_pWriter = &writer;
+        collector.RunPass();
+        writer.React();
+        writer.Finish();
+        collector.RunPass();
+        collector.m_pWriter = NULL;
+
+        std::vector<std::string> vecId = PopWorkIds();
+        if (vecId != std::vector<std::string>{"COMPLETE"})
+        {
+            nPartial++;
+        }
+        EXPECT_EQ(vecId, std::vector<std::string>{"COMPLETE"}) << "round " << nRound;
+        EXPECT_EQ(m_folder.ReadFile("out/202612210930/a.csv"), "PARTIAL\nCOMPLETE\n") << "round " << nRound;
+        EXPECT_FALSE(Exists("in/a.csv")) << "round " << nRound;
+        // The detection line names the file where it was found, just before
+        // the line that says where it went.
+        EXPECT_EQ(TakeLog(LOG_SETTING2), (Texts{Detected("in/a.csv"), Archived(Target(STAMP, "a.csv"))}))
+            << "round " << nRound;
+    }
+    EXPECT_EQ(nPartial, 0) << nPartial << " of " << ROUNDS << " rounds gave the partial record";
 }
