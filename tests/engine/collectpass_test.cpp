@@ -345,6 +345,35 @@ TEST_F(CCollectPassTest, InitReportsMissingFoldersAndRefusesANullQueue)
     EXPECT_TRUE(TakeLog(LOG_SETTING2).empty());
 }
 
+// A parse that runs out of memory must not end the program, nor leave the
+// file to be met again at the next start: it is handled as a file that
+// cannot be read, with one error line that says where it went.
+TEST_F(CCollectPassTest, ParseOutOfMemoryArchivesTheFileWithoutRecord)
+{
+    WriteText("in/a.csv", "A\n");
+    WriteText("in/b.csv", "B\n");
+    CSetting2 collector;
+    collector.Bind(&m_queue);
+    TakeLog(LOG_SETTING2);
+
+    collector.SetBeforeParse([] { throw std::bad_alloc(); });
+    collector.RunPass();
+    EXPECT_FALSE(Exists("in/a.csv"));
+    EXPECT_TRUE(Exists("out/202612210930/a.csv"));
+    EXPECT_TRUE(PopWorkIds().empty());
+    EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Archived(Target(STAMP, "a.csv"))});
+    EXPECT_EQ(TakeLog(LOG_ERROR), Texts{"[設定2データ]データファイル読込失敗（メモリ不足）：File = " +
+                                        Text(Path("in/a.csv")) + ", MoveFile = " + Text(Target(STAMP, "a.csv"))});
+    EXPECT_EQ(collector.FileCount(), 1);
+
+    // The next file is read as usual.
+    collector.SetBeforeParse(NULL);
+    collector.RunPass();
+    EXPECT_EQ(PopWorkIds(), std::vector<std::string>{"B"});
+    EXPECT_EQ(TakeLog(LOG_SETTING2), (Texts{Detected("in/b.csv"), Archived(Target(STAMP, "b.csv"))}));
+    EXPECT_TRUE(TakeLog(LOG_ERROR).empty());
+}
+
 // A record pushed into a full queue would be lost: the files wait instead.
 TEST_F(CCollectPassTest, FullQueueLeavesFilesInPlaceUntilRoomReturns)
 {
