@@ -70,9 +70,9 @@ BOOL CCollectMining::ParseFile(CString strFilePath)
     for (int i = 0; i < 5; i++)
     {
         int nShift = IMPACT_COL_COUNT * i;
-        t.Impact[i].DataNo = csv.GetInt(pCol[MINING_COL_IMPACT + IMPACT_COL_DATANO] + nShift);
-        t.Impact[i].Feature = csv.GetInt(pCol[MINING_COL_IMPACT + IMPACT_COL_FEATURE] + nShift);
-        t.Impact[i].Value = csv.GetDouble(pCol[MINING_COL_IMPACT + IMPACT_COL_VALUE] + nShift);
+        t.Impact[i].DataNo = csv.GetInt(CollectShiftColumn(pCol[MINING_COL_IMPACT + IMPACT_COL_DATANO], nShift));
+        t.Impact[i].Feature = csv.GetInt(CollectShiftColumn(pCol[MINING_COL_IMPACT + IMPACT_COL_FEATURE], nShift));
+        t.Impact[i].Value = csv.GetDouble(CollectShiftColumn(pCol[MINING_COL_IMPACT + IMPACT_COL_VALUE], nShift));
     }
     CopyTextField(t.IpAddress, csv.GetString(pCol[MINING_COL_IPADDRESS]));
     CopyTextField(t.ModelName, csv.GetString(pCol[MINING_COL_MODELNAME]));

@@ -98,6 +98,15 @@ BOOL CollectReadLastLine(const CString &strFilePath, CCsv &csv);
 CString CollectFileNameOf(const CString &strPath);
 CString CollectFolderOf(const CString &strPath);
 
+// A column moved on by the shift of a later impact or feature. The numbers
+// come from the INI file unchecked: the sum wraps as two's-complement
+// addition does (one near INT_MAX lands below zero, a column no line has),
+// and is computed unsigned so that the wrap is defined.
+inline int CollectShiftColumn(int nColumn, int nShift)
+{
+    return (int)((unsigned int)nColumn + (unsigned int)nShift);
+}
+
 // WaitStop of every collector: 1 when the stop event is set, 0 on time-out,
 // -1 when the wait fails (no thread was ever started, for one).
 int CollectWaitStop(HANDLE hStopEvent, DWORD dwTimeout);

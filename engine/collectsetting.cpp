@@ -35,13 +35,13 @@ BOOL ParseSettingFile(const CString &strFilePath, const COLLECT_PARAM *pParam, S
         int nShift = FEATURE_COL_COUNT * i;
         const int *pFeature = pCol + SETTING_COL_FEATURE;
         FEATURE_DATA &f = t.Feature[i];
-        f.Enable = csv.GetBool(pFeature[FEATURE_COL_ENABLE] + nShift);
-        CopyTextField(f.Name, csv.GetString(pFeature[FEATURE_COL_NAME] + nShift));
-        f.Judge = JudgeField(csv.GetString(pFeature[FEATURE_COL_JUDGE] + nShift));
-        f.JudgeKind = csv.GetInt(pFeature[FEATURE_COL_JUDGEKIND] + nShift);
-        f.Value = csv.GetDouble(pFeature[FEATURE_COL_VALUE] + nShift);
-        f.Min = csv.GetDouble(pFeature[FEATURE_COL_MIN] + nShift);
-        f.Max = csv.GetDouble(pFeature[FEATURE_COL_MAX] + nShift);
+        f.Enable = csv.GetBool(CollectShiftColumn(pFeature[FEATURE_COL_ENABLE], nShift));
+        CopyTextField(f.Name, csv.GetString(CollectShiftColumn(pFeature[FEATURE_COL_NAME], nShift)));
+        f.Judge = JudgeField(csv.GetString(CollectShiftColumn(pFeature[FEATURE_COL_JUDGE], nShift)));
+        f.JudgeKind = csv.GetInt(CollectShiftColumn(pFeature[FEATURE_COL_JUDGEKIND], nShift));
+        f.Value = csv.GetDouble(CollectShiftColumn(pFeature[FEATURE_COL_VALUE], nShift));
+        f.Min = csv.GetDouble(CollectShiftColumn(pFeature[FEATURE_COL_MIN], nShift));
+        f.Max = csv.GetDouble(CollectShiftColumn(pFeature[FEATURE_COL_MAX], nShift));
     }
     return 1;
 }
