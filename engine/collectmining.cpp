@@ -38,18 +38,22 @@ int CCollectMining::RunPass()
     return CCollectPass<CCollectMining>::RunPass(*this);
 }
 
-BOOL CCollectMining::FindDataFile(CString strFolder, CString &strFilePath)
+BOOL CCollectMining::FindDataFile(const CString &strFolder, CString &strFilePath)
 {
     return CollectFindDataFile(strFolder, m_pParam->FileName, strFilePath);
 }
 
 BOOL CCollectMining::ParseFile(CString strFilePath)
 {
-    CCsv csv(',');
-    if (!CollectReadLastLine(strFilePath, csv))
+    CCsvFile csvFile;
+    csvFile.SetFileName(strFilePath);
+    if (!csvFile.Read())
     {
         return 0;
     }
+    // The last line is the data; there is no header, so a one-line file is
+    // parsed from that line.
+    const CCsv &csv = csvFile.GetAt(csvFile.GetCount() - 1);
 
     const int *pCol = m_pParam->CsvColNo;
     MINING_DATA &t = m_tData;

@@ -76,7 +76,7 @@ BOOL CollectIsDataFileName(LPCSTR pszName, LPCSTR pszKeyword);
 // links inside the tree are neither taken nor followed. A match pauses
 // 100 ms first. TRUE and the full path in strFilePath, else FALSE and
 // strFilePath unchanged (an empty folder path is not searched).
-BOOL CollectFindDataFile(CString strFolder, LPCSTR pszKeyword, CString &strFilePath);
+BOOL CollectFindDataFile(const CString &strFolder, LPCSTR pszKeyword, CString &strFilePath);
 
 // Appends to strMovePath the last nLevel + 1 folder names of strFolder,
 // outermost first, creating each folder. When strFolder holds fewer names
@@ -88,11 +88,6 @@ void CollectCreateArchiveRoot(const CString &strMovePath);
 
 // The stamp folder name of the present local time: YYYYMMDDhhmm.
 void CollectMakeFolderName(CString &strName);
-
-// Reads a mining or setting file and sets csv to its last line, the data
-// (there is no header, so a one-line file is parsed from that line). FALSE
-// when the file cannot be read or holds no line.
-BOOL CollectReadLastLine(const CString &strFilePath, CCsv &csv);
 
 // The part of a path after its last '/', and the part before it.
 CString CollectFileNameOf(const CString &strPath);

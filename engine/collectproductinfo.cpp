@@ -38,7 +38,7 @@ int CCollectProductInfo::RunPass()
     return CCollectPass<CCollectProductInfo>::RunPass(*this);
 }
 
-BOOL CCollectProductInfo::FindDataFile(CString strFolder, CString &strFilePath)
+BOOL CCollectProductInfo::FindDataFile(const CString &strFolder, CString &strFilePath)
 {
     return CollectFindDataFile(strFolder, m_pParam->FileName, strFilePath);
 }
@@ -65,8 +65,7 @@ BOOL CCollectProductInfo::ParseFile(CString strFilePath)
     const int *pCol = m_pParam->CsvColNo;
     for (int n = 0; n < nLines; n++)
     {
-        CCsv csv(',');
-        csv.SetLine(csvFile.GetAt(n + 1).GetLine());
+        const CCsv &csv = csvFile.GetAt(n + 1);
         PRODUCT_INFO_ITEM &t = m_tData.Item[n];
         // Underscores stay: unlike the other records, this date-time is
         // stored as the file writes it.

@@ -5,11 +5,15 @@
 
 BOOL ParseSettingFile(const CString &strFilePath, const COLLECT_PARAM *pParam, SETTING_DATA *pData)
 {
-    CCsv csv(',');
-    if (!CollectReadLastLine(strFilePath, csv))
+    CCsvFile csvFile;
+    csvFile.SetFileName(strFilePath);
+    if (!csvFile.Read())
     {
         return 0;
     }
+    // The last line is the data; there is no header, so a one-line file is
+    // parsed from that line.
+    const CCsv &csv = csvFile.GetAt(csvFile.GetCount() - 1);
 
     const int *pCol = pParam->CsvColNo;
     SETTING_DATA &t = *pData;

@@ -120,6 +120,41 @@ TEST_F(CCollectPassTest, SearchIsDepthFirstInListingOrderAndPausesOnAMatch)
     EXPECT_EQ(m_pClock->GetElapsed(), 200u);
 }
 
+// Folder paths about the limit of a configured path and beyond it: each is
+// searched, from above and as the folder itself.
+TEST_F(CCollectPassTest, SearchReachesFoldersOfAnyPathLength)
+{
+    static const int s_anLength[] = {MAX_PATH - 3, MAX_PATH - 2, MAX_PATH - 1, MAX_PATH, 600};
+    for (int nLength : s_anLength)
+    {
+        // Names of at most 100 bytes, each after its '/', the last one at
+        // least one byte long.
+        CString strDeep = Path("in");
+        int nLeft = nLength - strDeep.GetLength();
+        ASSERT_GE(nLeft, 2);
+        while (nLeft > 0)
+        {
+            int nPart = nLeft <= 101 ? nLeft - 1 : (nLeft == 102 ? 99 : 100);
+            strDeep += "/" + CString('d', nPart);
+            nLeft -= nPart + 1;
+        }
+        ASSERT_EQ(strDeep.GetLength(), nLength);
+        std::error_code ec;
+        std::filesystem::create_directories(CTestFolder::Disk(strDeep), ec);
+        ASSERT_FALSE(ec) << nLength;
+        WriteText(strDeep.Mid(m_folder.GetPath().GetLength() + 1) + "/x.csv", "X\n");
+
+        CString strFound;
+        ASSERT_TRUE(CollectFindDataFile(Path("in"), "", strFound)) << nLength;
+        EXPECT_EQ(Text(strFound), Text(strDeep + "/x.csv")) << nLength;
+        strFound.Empty();
+        ASSERT_TRUE(CollectFindDataFile(strDeep, "", strFound)) << nLength;
+        EXPECT_EQ(Text(strFound), Text(strDeep + "/x.csv")) << nLength;
+        std::filesystem::remove_all(CTestFolder::Disk(Path("in")), ec);
+        MakeFolder("in");
+    }
+}
+
 // A folder named like a data file must not be moved away as one; a link
 // inside the tree could loop the search or reach any file on the machine;
 // a pipe or device is no data file.
