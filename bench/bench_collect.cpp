@@ -4,7 +4,8 @@
 // idle program spends. Beside the CPU time each pass reports its heap
 // allocations (operator new and malloc, counted by this program), and
 // FolderFloor shows what the platform alone spends to test and list one
-// empty folder, the part of a pass the collectors cannot save.
+// empty folder, and StopTestFloor what its stop tests cost, the parts of a
+// pass that lie in the platform.
 #include "engine/collectmining.h"
 #include "engine/collectproductinfo.h"
 #include "engine/collectsetting1.h"
@@ -189,6 +190,21 @@ void BM_FolderFloor(benchmark::State &state)
     ReportAllocations(state, nNew, nMalloc, nPasses);
 }
 
+// The stop test each pass makes (Run's loop test and the one after the
+// folder): 1 000 waits with time-out 0 on an event nobody sets.
+void BM_StopTestFloor(benchmark::State &state)
+{
+    HANDLE hEvent = CreateEventA(NULL, TRUE, FALSE, NULL);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < PASSES; i++)
+        {
+            benchmark::DoNotOptimize(WaitForSingleObject(hEvent, 0));
+        }
+    }
+    CloseHandle(hEvent);
+}
+
 } // namespace
 
 BENCHMARK(BM_Mining)->Unit(benchmark::kMillisecond);
@@ -198,6 +214,7 @@ BENCHMARK(BM_Setting3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Setting4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductInfo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopTestFloor)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
