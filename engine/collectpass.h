@@ -1,6 +1,7 @@
 // The pass the six file collectors share. Each collector class declares its
-// own members and operations; what is one behaviour for all six lives here,
-// as plain functions and as CCollectPass<T>, which works on a collector's
+// own members and operations (the four setting collectors through their
+// common CCollectSetting); what is one behaviour for all six lives here, as
+// plain functions and as CCollectPass<T>, which works on a collector's
 // members (each collector names it a friend).
 //
 // A collector class T provides:
@@ -20,7 +21,6 @@
 #include "engine/dailylogmanagers.h"
 #include "engine/parameter.h"
 #include "engine/ringqueue.h"
-#include "library/csv.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/strings.h"
@@ -34,7 +34,8 @@
 #define COLLECT_MOVE_FLAGS (MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)
 
 // What a collector remembers between passes so that a full queue or a file
-// that cannot be moved costs no record and no flood of log lines.
+// that cannot be moved costs no record and no flood of log lines, and what
+// the pass tells a parser about the file it reads.
 class CCollectHold
 {
 public:
