@@ -26,6 +26,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 extern "C" void *__libc_malloc(size_t);
@@ -205,6 +206,59 @@ void BM_StopTestFloor(benchmark::State &state)
     CloseHandle(hEvent);
 }
 
+// A collector on its own thread, as the program runs it.
+template <class T> class TThreadBenchCollector : public T
+{
+};
+
+double ProcessCpuSeconds()
+{
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return (double)ru.ru_utime.tv_sec + (double)ru.ru_stime.tv_sec +
+           ((double)ru.ru_utime.tv_usec + (double)ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The six collector threads over empty folders for three seconds of real
+// time: the process's CPU time (all threads, user and system) as a share of
+// one core. The idle program's target for the whole of it is 0.5 %.
+void BM_IdleThreads(benchmark::State &state)
+{
+    static const char *const s_apszKeyword[] = {"Quelt", "Score", "Score", "Score", "Score", "ProductInfo"};
+    for (int i = 0; i < COLLECT_COUNT; i++)
+    {
+        SetBlock(i, s_apszKeyword[i]);
+    }
+    CRingQueue aQueue[] = {{sizeof(MINING_DATA), 20, 0}, {sizeof(SETTING_DATA), 5, 0},
+                           {sizeof(SETTING_DATA), 5, 0}, {sizeof(SETTING_DATA), 5, 0},
+                           {sizeof(SETTING_DATA), 5, 0}, {sizeof(PRODUCTS_INFO_DATA), 10, 0}};
+    for (auto _ : state)
+    {
+        TThreadBenchCollector<CCollectMining> mining;
+        TThreadBenchCollector<CCollectSETTING1> setting1;
+        TThreadBenchCollector<CCollectSETTING2> setting2;
+        TThreadBenchCollector<CCollectSETTING3> setting3;
+        TThreadBenchCollector<CCollectSETTING4> setting4;
+        TThreadBenchCollector<CCollectProductInfo> productInfo;
+        mining.Init(&aQueue[COLLECT_MINING]);
+        setting1.Init(&aQueue[COLLECT_SETTING1]);
+        setting2.Init(&aQueue[COLLECT_SETTING2]);
+        setting3.Init(&aQueue[COLLECT_SETTING3]);
+        setting4.Init(&aQueue[COLLECT_SETTING4]);
+        productInfo.Init(&aQueue[COLLECT_PRODUCTINFO]);
+        double dStart = ProcessCpuSeconds();
+        Sleep(3000);
+        double dCpu = ProcessCpuSeconds() - dStart;
+        state.counters["cpu_percent_of_one_core"] = benchmark::Counter(dCpu / 3.0 * 100.0);
+        mining.Stop();
+        setting1.Stop();
+        setting2.Stop();
+        setting3.Stop();
+        setting4.Stop();
+        productInfo.Stop();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_Mining)->Unit(benchmark::kMillisecond);
@@ -215,6 +269,7 @@ BENCHMARK(BM_Setting4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductInfo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopTestFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleThreads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {

@@ -328,7 +328,8 @@ template <class T> BOOL CCollectPass<T>::Parse(T &c, const CString &strFilePath,
     {
         c.ClearData();
         c.m_hold.m_strFoundPath.Empty();
-        CDailyLogManagerS::GetInstance()->WriteLog(LOG_ERROR, "%sデータファイル読込失敗（メモリ不足）：File = %s, MoveFile = %s",
+        CDailyLogManagerS::GetInstance()->WriteLog(LOG_ERROR,
+                                                   "%sデータファイル読込失敗（メモリ不足）：File = %s, MoveFile = %s",
                                                    T::TAG, (LPCSTR)strFilePath, (LPCSTR)strMovePath);
         return FALSE;
     }
