@@ -38,18 +38,22 @@ int CCollectMining::RunPass()
     return CCollectPass<CCollectMining>::RunPass(*this);
 }
 
-BOOL CCollectMining::FindDataFile(CString strFolder, CString &strFilePath)
+BOOL CCollectMining::FindDataFile(const CString &strFolder, CString &strFilePath)
 {
     return CollectFindDataFile(strFolder, m_pParam->FileName, strFilePath);
 }
 
 BOOL CCollectMining::ParseFile(CString strFilePath)
 {
-    CCsv csv(',');
-    if (!CollectReadLastLine(strFilePath, csv))
+    CCsvFile csvFile;
+    csvFile.SetFileName(strFilePath);
+    if (!csvFile.Read())
     {
         return 0;
     }
+    // The last line is the data; there is no header, so a one-line file is
+    // parsed from that line.
+    const CCsv &csv = csvFile.GetAt(csvFile.GetCount() - 1);
 
     const int *pCol = m_pParam->CsvColNo;
     MINING_DATA &t = m_tData;
@@ -70,9 +74,9 @@ BOOL CCollectMining::ParseFile(CString strFilePath)
     for (int i = 0; i < 5; i++)
     {
         int nShift = IMPACT_COL_COUNT * i;
-        t.Impact[i].DataNo = csv.GetInt(pCol[MINING_COL_IMPACT + IMPACT_COL_DATANO] + nShift);
-        t.Impact[i].Feature = csv.GetInt(pCol[MINING_COL_IMPACT + IMPACT_COL_FEATURE] + nShift);
-        t.Impact[i].Value = csv.GetDouble(pCol[MINING_COL_IMPACT + IMPACT_COL_VALUE] + nShift);
+        t.Impact[i].DataNo = csv.GetInt(CollectShiftColumn(pCol[MINING_COL_IMPACT + IMPACT_COL_DATANO], nShift));
+        t.Impact[i].Feature = csv.GetInt(CollectShiftColumn(pCol[MINING_COL_IMPACT + IMPACT_COL_FEATURE], nShift));
+        t.Impact[i].Value = csv.GetDouble(CollectShiftColumn(pCol[MINING_COL_IMPACT + IMPACT_COL_VALUE], nShift));
     }
     CopyTextField(t.IpAddress, csv.GetString(pCol[MINING_COL_IPADDRESS]));
     CopyTextField(t.ModelName, csv.GetString(pCol[MINING_COL_MODELNAME]));

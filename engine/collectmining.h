@@ -38,7 +38,7 @@ public:
     // the folder loop short.
     int RunPass();
 
-    BOOL FindDataFile(CString strFolder, CString &strFilePath);
+    BOOL FindDataFile(const CString &strFolder, CString &strFilePath);
     // Fills m_tData from the file's last line; 0 when the file cannot be
     // opened or holds no line (m_tData untouched).
     BOOL ParseFile(CString strFilePath);

@@ -14,8 +14,13 @@ const DWORD MATCH_PAUSE = 100;
 
 } // namespace
 
-CCollectHold::CCollectHold() : m_bQueueFull(FALSE)
+CCollectHold::CCollectHold() : m_bQueueFull(FALSE), m_pfnBeforeParse(NULL)
 {
+}
+
+LPCSTR CCollectHold::FoundPath(const CString &strParsed) const
+{
+    return m_strFoundPath.IsEmpty() ? (LPCSTR)strParsed : (LPCSTR)m_strFoundPath;
 }
 
 BOOL CCollectHold::IsMoveFailed(const CString &strFilePath) const
@@ -61,16 +66,31 @@ BOOL CollectIsDataFileName(LPCSTR pszName, LPCSTR pszKeyword)
     return _mbsstr((const unsigned char *)pszName, (const unsigned char *)pszKeyword) != NULL;
 }
 
-BOOL CollectFindDataFile(CString strFolder, LPCSTR pszKeyword, CString &strFilePath)
+BOOL CollectFindDataFile(const CString &strFolder, LPCSTR pszKeyword, CString &strFilePath)
 {
     if (strFolder.IsEmpty())
     {
         return FALSE;
     }
-    CString strPattern;
-    strPattern.Format("%s/*", (LPCSTR)strFolder);
+    // The pattern is built on the stack where it fits, as a configured
+    // folder always does: a pass over empty folders allocates nothing here.
+    char szPattern[MAX_PATH + 2];
+    CString strLongPattern;
+    LPCSTR pszPattern = szPattern;
+    size_t nFolder = (size_t)strFolder.GetLength();
+    if (nFolder + sizeof("/*") <= sizeof(szPattern))
+    {
+        memcpy(szPattern, (LPCSTR)strFolder, nFolder);
+        memcpy(szPattern + nFolder, "/*", sizeof("/*"));
+    }
+    else
+    {
+        strLongPattern = strFolder;
+        strLongPattern += "/*";
+        pszPattern = strLongPattern;
+    }
     CFileFind finder;
-    BOOL bWorking = finder.FindFile(strPattern);
+    BOOL bWorking = finder.FindFile(pszPattern);
     while (bWorking)
     {
         bWorking = finder.FindNextFile();
@@ -153,16 +173,4 @@ int CollectWaitStop(HANDLE hStopEvent, DWORD dwTimeout)
         return 1;
     }
     return dwResult == WAIT_TIMEOUT ? 0 : -1;
-}
-
-BOOL CollectReadLastLine(const CString &strFilePath, CCsv &csv)
-{
-    CCsvFile csvFile;
-    csvFile.SetFileName(strFilePath);
-    if (!csvFile.Read())
-    {
-        return FALSE;
-    }
-    csv.SetLine(csvFile.GetAt(csvFile.GetCount() - 1).GetLine());
-    return TRUE;
 }

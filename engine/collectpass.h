@@ -1,6 +1,7 @@
 // The pass the six file collectors share. Each collector class declares its
-// own members and operations; what is one behaviour for all six lives here,
-// as plain functions and as CCollectPass<T>, which works on a collector's
+// own members and operations (the four setting collectors through their
+// common CCollectSetting); what is one behaviour for all six lives here, as
+// plain functions and as CCollectPass<T>, which works on a collector's
 // members (each collector names it a friend).
 //
 // A collector class T provides:
@@ -20,12 +21,12 @@
 #include "engine/dailylogmanagers.h"
 #include "engine/parameter.h"
 #include "engine/ringqueue.h"
-#include "library/csv.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/strings.h"
 
 #include <climits>
+#include <new>
 #include <set>
 #include <string>
 
@@ -33,7 +34,8 @@
 #define COLLECT_MOVE_FLAGS (MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)
 
 // What a collector remembers between passes so that a full queue or a file
-// that cannot be moved costs no record and no flood of log lines.
+// that cannot be moved costs no record and no flood of log lines, and what
+// the pass tells a parser about the file it reads.
 class CCollectHold
 {
 public:
@@ -48,6 +50,17 @@ public:
     // Forgets every path whose file is gone, so a new file of the same name
     // is logged like any other.
     void ForgetMissingFiles();
+
+    // While the pass parses a file's archived copy, the path the file was
+    // found under: a parser's lines name the file as the detection line
+    // does. Outside the pass it is empty and strParsed is the name.
+    LPCSTR FoundPath(const CString &strParsed) const;
+    CString m_strFoundPath;
+
+    // A test seam: when set, called just before each parse of the pass,
+    // inside the parse's guard, so a test's hook can throw std::bad_alloc
+    // for a parse that runs out of memory. Production code never sets it.
+    void (*m_pfnBeforeParse)();
 
 private:
     std::set<std::string> m_setMoveFailed;
@@ -64,7 +77,7 @@ BOOL CollectIsDataFileName(LPCSTR pszName, LPCSTR pszKeyword);
 // links inside the tree are neither taken nor followed. A match pauses
 // 100 ms first. TRUE and the full path in strFilePath, else FALSE and
 // strFilePath unchanged (an empty folder path is not searched).
-BOOL CollectFindDataFile(CString strFolder, LPCSTR pszKeyword, CString &strFilePath);
+BOOL CollectFindDataFile(const CString &strFolder, LPCSTR pszKeyword, CString &strFilePath);
 
 // Appends to strMovePath the last nLevel + 1 folder names of strFolder,
 // outermost first, creating each folder. When strFolder holds fewer names
@@ -77,14 +90,18 @@ void CollectCreateArchiveRoot(const CString &strMovePath);
 // The stamp folder name of the present local time: YYYYMMDDhhmm.
 void CollectMakeFolderName(CString &strName);
 
-// Reads a mining or setting file and sets csv to its last line, the data
-// (there is no header, so a one-line file is parsed from that line). FALSE
-// when the file cannot be read or holds no line.
-BOOL CollectReadLastLine(const CString &strFilePath, CCsv &csv);
-
 // The part of a path after its last '/', and the part before it.
 CString CollectFileNameOf(const CString &strPath);
 CString CollectFolderOf(const CString &strPath);
+
+// A column moved on by the shift of a later impact or feature. The numbers
+// come from the INI file unchecked: the sum wraps as two's-complement
+// addition does (one near INT_MAX lands below zero, a column no line has),
+// and is computed unsigned so that the wrap is defined.
+inline int CollectShiftColumn(int nColumn, int nShift)
+{
+    return (int)((unsigned int)nColumn + (unsigned int)nShift);
+}
 
 // WaitStop of every collector: 1 when the stop event is set, 0 on time-out,
 // -1 when the wait fails (no thread was ever started, for one).
@@ -112,6 +129,7 @@ private:
     static BOOL HasRoom(T &c);
     static void CollectFolder(T &c, const CString &strFolder);
     static BOOL Archive(T &c, const CString &strFilePath, CString &strMovePath);
+    static BOOL Parse(T &c, const CString &strFilePath, const CString &strMovePath);
     static void AfterPush(T &c);
     static void WriteStartLines(T &c);
 };
@@ -259,23 +277,16 @@ template <class T> void CCollectPass<T>::CollectFolder(T &c, const CString &strF
     {
         return;
     }
-    c.ClearData();
-    BOOL bParsed = c.ParseFile(strFilePath);
-    // A file whose move failed before is taken again each pass; its lines
-    // were written the first time.
-    BOOL bRetry = c.m_hold.IsMoveFailed(strFilePath);
-    if (bParsed && !bRetry)
-    {
-        pLog->WriteLog(T::LOG_INDEX, "%sデータファイル検知： File = %s", T::TAG, (LPCSTR)strFilePath);
-    }
 
-    // The record is queued only once its file has left the input folder:
-    // a file that stays (still being written, or a folder in the way) would
-    // otherwise be queued again on every pass.
+    // The file is moved first and its record read from where it went: the
+    // move is refused while the equipment still writes it, so the bytes
+    // read are the bytes archived. A file that stays (still being written,
+    // or a folder in the way) is taken again on a later pass; its error
+    // line was written the first time.
     CString strMovePath;
     if (!Archive(c, strFilePath, strMovePath))
     {
-        if (!bRetry)
+        if (!c.m_hold.IsMoveFailed(strFilePath))
         {
             pLog->WriteLog(LOG_ERROR, "%sデータファイル移動失敗：File = %s, MoveFile = %s", T::TAG, (LPCSTR)strFilePath,
                            (LPCSTR)strMovePath);
@@ -284,8 +295,9 @@ template <class T> void CCollectPass<T>::CollectFolder(T &c, const CString &strF
         return;
     }
     c.m_hold.SetMoveFailed(strFilePath, FALSE);
-    if (bParsed)
+    if (Parse(c, strFilePath, strMovePath))
     {
+        pLog->WriteLog(T::LOG_INDEX, "%sデータファイル検知： File = %s", T::TAG, (LPCSTR)strFilePath);
         c.m_pQueue->Push(&c.m_tData, 0);
         AfterPush(c);
     }
@@ -294,6 +306,35 @@ template <class T> void CCollectPass<T>::CollectFolder(T &c, const CString &strF
     {
         c.m_nFileCount++;
     }
+}
+
+// A record that cannot be built for want of memory is no record: the file,
+// already archived, is handled as one that cannot be read, and the error
+// line says where it went.
+template <class T> BOOL CCollectPass<T>::Parse(T &c, const CString &strFilePath, const CString &strMovePath)
+{
+    BOOL bParsed = FALSE;
+    c.ClearData();
+    try
+    {
+        c.m_hold.m_strFoundPath = strFilePath;
+        if (c.m_hold.m_pfnBeforeParse != NULL)
+        {
+            c.m_hold.m_pfnBeforeParse();
+        }
+        bParsed = c.ParseFile(strMovePath) ? TRUE : FALSE;
+    }
+    catch (const std::bad_alloc &)
+    {
+        c.ClearData();
+        c.m_hold.m_strFoundPath.Empty();
+        CDailyLogManagerS::GetInstance()->WriteLog(LOG_ERROR,
+                                                   "%sデータファイル読込失敗（メモリ不足）：File = %s, MoveFile = %s",
+                                                   T::TAG, (LPCSTR)strFilePath, (LPCSTR)strMovePath);
+        return FALSE;
+    }
+    c.m_hold.m_strFoundPath.Empty();
+    return bParsed;
 }
 
 template <class T> void CCollectPass<T>::AfterPush(T &c)

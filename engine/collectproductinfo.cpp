@@ -38,7 +38,7 @@ int CCollectProductInfo::RunPass()
     return CCollectPass<CCollectProductInfo>::RunPass(*this);
 }
 
-BOOL CCollectProductInfo::FindDataFile(CString strFolder, CString &strFilePath)
+BOOL CCollectProductInfo::FindDataFile(const CString &strFolder, CString &strFilePath)
 {
     return CollectFindDataFile(strFolder, m_pParam->FileName, strFilePath);
 }
@@ -57,18 +57,15 @@ BOOL CCollectProductInfo::ParseFile(CString strFilePath)
     if (nLines > PRODUCT_INFO_ITEM_MAX)
     {
         // The record holds 200 items and the writer reads ToolNum of them.
-        // A file that could not be moved is read again each pass: said once.
-        if (!m_hold.IsMoveFailed(strFilePath))
-            CDailyLogManagerS::GetInstance()->WriteLog(
-                LOG_ERROR, "%sデータ行数が上限(200)を超えたため先頭200行を格納します：File = %s", TAG,
-                (LPCSTR)strFilePath);
+        CDailyLogManagerS::GetInstance()->WriteLog(
+            LOG_ERROR, "%sデータ行数が上限(200)を超えたため先頭200行を格納します：File = %s", TAG,
+            m_hold.FoundPath(strFilePath));
         nLines = PRODUCT_INFO_ITEM_MAX;
     }
     const int *pCol = m_pParam->CsvColNo;
     for (int n = 0; n < nLines; n++)
     {
-        CCsv csv(',');
-        csv.SetLine(csvFile.GetAt(n + 1).GetLine());
+        const CCsv &csv = csvFile.GetAt(n + 1);
         PRODUCT_INFO_ITEM &t = m_tData.Item[n];
         // Underscores stay: unlike the other records, this date-time is
         // stored as the file writes it.

@@ -38,7 +38,7 @@ public:
     // seen after the folder.
     int RunPass();
 
-    BOOL FindDataFile(CString strFolder, CString &strFilePath);
+    BOOL FindDataFile(const CString &strFolder, CString &strFilePath);
     // Fills m_tData from the lines after the header, at most 200 (a longer
     // file gives one error line and its first 200 data lines); 0 when the
     // file cannot be opened or holds no line (m_tData untouched).

@@ -5,11 +5,15 @@
 
 BOOL ParseSettingFile(const CString &strFilePath, const COLLECT_PARAM *pParam, SETTING_DATA *pData)
 {
-    CCsv csv(',');
-    if (!CollectReadLastLine(strFilePath, csv))
+    CCsvFile csvFile;
+    csvFile.SetFileName(strFilePath);
+    if (!csvFile.Read())
     {
         return 0;
     }
+    // The last line is the data; there is no header, so a one-line file is
+    // parsed from that line.
+    const CCsv &csv = csvFile.GetAt(csvFile.GetCount() - 1);
 
     const int *pCol = pParam->CsvColNo;
     SETTING_DATA &t = *pData;
@@ -35,13 +39,13 @@ BOOL ParseSettingFile(const CString &strFilePath, const COLLECT_PARAM *pParam, S
         int nShift = FEATURE_COL_COUNT * i;
         const int *pFeature = pCol + SETTING_COL_FEATURE;
         FEATURE_DATA &f = t.Feature[i];
-        f.Enable = csv.GetBool(pFeature[FEATURE_COL_ENABLE] + nShift);
-        CopyTextField(f.Name, csv.GetString(pFeature[FEATURE_COL_NAME] + nShift));
-        f.Judge = JudgeField(csv.GetString(pFeature[FEATURE_COL_JUDGE] + nShift));
-        f.JudgeKind = csv.GetInt(pFeature[FEATURE_COL_JUDGEKIND] + nShift);
-        f.Value = csv.GetDouble(pFeature[FEATURE_COL_VALUE] + nShift);
-        f.Min = csv.GetDouble(pFeature[FEATURE_COL_MIN] + nShift);
-        f.Max = csv.GetDouble(pFeature[FEATURE_COL_MAX] + nShift);
+        f.Enable = csv.GetBool(CollectShiftColumn(pFeature[FEATURE_COL_ENABLE], nShift));
+        CopyTextField(f.Name, csv.GetString(CollectShiftColumn(pFeature[FEATURE_COL_NAME], nShift)));
+        f.Judge = JudgeField(csv.GetString(CollectShiftColumn(pFeature[FEATURE_COL_JUDGE], nShift)));
+        f.JudgeKind = csv.GetInt(CollectShiftColumn(pFeature[FEATURE_COL_JUDGEKIND], nShift));
+        f.Value = csv.GetDouble(CollectShiftColumn(pFeature[FEATURE_COL_VALUE], nShift));
+        f.Min = csv.GetDouble(CollectShiftColumn(pFeature[FEATURE_COL_MIN], nShift));
+        f.Max = csv.GetDouble(CollectShiftColumn(pFeature[FEATURE_COL_MAX], nShift));
     }
     return 1;
 }

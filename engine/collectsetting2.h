@@ -1,20 +1,12 @@
 // The setting 2 data collector: one file per pass from its input folder
-// (DataPath), parsed from its last line into a SETTING_DATA record for the
-// database writer.
-//
-// A process-wide singleton. GetInstance, Init and Stop run on the GUI
-// thread; after Init only the collector's own thread touches the members.
+// (DataPath, block 2 of the parameter store), parsed from its last line into
+// a SETTING_DATA record for the database writer. Its operations are those
+// of CCollectSetting; this class gives its table values.
 #pragma once
 
-#include "engine/collectpass.h"
-#include "engine/datatypes.h"
-#include "engine/parameter.h"
-#include "library/thread.h"
-#include "platform/strings.h"
+#include "engine/collectsetting.h"
 
-class CRingQueue;
-
-class CCollectSETTING2 : public CThread
+class CCollectSETTING2 : public CCollectSetting<CCollectSETTING2>
 {
 public:
     // An ASCII digit: the database writer's tags use full-width digits;
@@ -24,49 +16,10 @@ public:
     static constexpr int LOG_INDEX = LOG_SETTING2;
     static constexpr int LAMP_INDEX = LAMP_SETTING2;
     static constexpr DWORD PASS_INTERVAL = 1000;
-    static constexpr int FOLDER_COUNT = 1;
-    static constexpr BOOL SLEEP_AFTER_STOP = FALSE;
 
     static CCollectSETTING2 *GetInstance();
-    virtual ~CCollectSETTING2();
-
-    // Binds block 2 of the parameter store and the queue, checks the
-    // folder, posts the lamp and starts the thread. 1, or 0 for a NULL
-    // queue (no lamp, no thread).
-    int Init(CRingQueue *pQueue);
-    // The pass loop; 1 once the stop event is seen.
-    virtual int Run() override;
-    // One pass of Run without its closing sleep: 1 when the stop event was
-    // seen after the folder.
-    int RunPass();
-
-    BOOL FindDataFile(CString strFolder, CString &strFilePath);
-    // Fills m_tData from the file's last line; 0 when the file cannot be
-    // opened or holds no line (m_tData untouched).
-    BOOL ParseFile(CString strFilePath);
-    void ClearData();
-    virtual int IsFolderFull();
-    virtual int MakeFolderName(CString &strName);
-    void AppendUpFolders(int nLevel, CString strFolder, CString &strMovePath);
-    int WaitStop(DWORD dwTimeout);
+    ~CCollectSETTING2() override;
 
 protected:
-    CCollectSETTING2();
-
-    int m_bRunning;
-    COLLECT_PARAM *m_pParam;
-    int m_bPathOK;
-    CString m_strDataPath;
-    SETTING_DATA m_tData;
-    CRingQueue *m_pQueue;
-    int m_nFileCount;
-    int m_nFileLimit;
-    CString m_strStampFolder;
-    CCollectHold m_hold;
-
-    friend class CCollectPass<CCollectSETTING2>;
-
-private:
-    CCollectSETTING2(const CCollectSETTING2 &) = delete;
-    CCollectSETTING2 &operator=(const CCollectSETTING2 &) = delete;
+    CCollectSETTING2() = default;
 };

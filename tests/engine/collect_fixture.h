@@ -78,6 +78,11 @@ public:
     {
         return this->m_bPathOK;
     }
+    // Called before each parse of a pass; NULL: none.
+    void SetBeforeParse(void (*pfnHook)())
+    {
+        this->m_hold.m_pfnBeforeParse = pfnHook;
+    }
 
 private:
     HANDLE m_hEvent = NULL;

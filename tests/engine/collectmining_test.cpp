@@ -1,6 +1,8 @@
 #include "engine/collectmining.h"
 #include "tests/engine/collect_fixture.h"
 
+#include <climits>
+
 namespace
 {
 
@@ -84,6 +86,43 @@ TEST_F(CCollectMiningTest, ParsesTheLastLineByTheConfiguredColumns)
     EXPECT_STREQ(t.ModelName, "M-1");
     EXPECT_STREQ(t.FeatureType, "FT");
     EXPECT_STREQ(t.KremdaxFileName, "k.csv");
+}
+
+// Impact columns near INT_MAX: the shift of three per impact wraps (as it
+// always has) to a column the line does not have, so those impacts are 0;
+// the sum itself must be defined arithmetic, which UBSan checks.
+TEST_F(CCollectMiningTest, ImpactColumnsNearIntMaxReadNothing)
+{
+    static const struct
+    {
+        int anColumn[IMPACT_COL_COUNT]; // impact 1's DataNo, Feature and Value
+        int nImpacts;                   // impacts whose columns lie inside the line
+    } s_aCases[] = {
+        {{INT_MAX, INT_MAX - 1, INT_MAX - 2}, 0},
+        {{INT_MAX - 3, INT_MAX - 4, INT_MAX - 5}, 0},
+        {{12, 13, 14}, 5},
+    };
+    WriteText("in/m.csv", "W,,,,,,,,,,,,"
+                          "101,102,1.25,201,202,2.25,301,302,3.25,401,402,4.25,501,502,5.25\n");
+    for (const auto &c : s_aCases)
+    {
+        for (int k = 0; k < IMPACT_COL_COUNT; k++)
+        {
+            m_pParam->CsvColNo[MINING_COL_IMPACT + k] = c.anColumn[k];
+        }
+        CMining collector;
+        collector.Bind(&m_queue);
+        ASSERT_EQ(collector.ParseFile(Path("in/m.csv")), 1) << c.anColumn[0];
+        const MINING_DATA &t = collector.Data();
+        EXPECT_STREQ(t.WorkId, "W") << c.anColumn[0];
+        for (int i = 0; i < 5; i++)
+        {
+            BOOL bInside = i < c.nImpacts;
+            EXPECT_EQ(t.Impact[i].DataNo, bInside ? 100 * (i + 1) + 1 : 0) << c.anColumn[0] << ", impact " << i;
+            EXPECT_EQ(t.Impact[i].Feature, bInside ? 100 * (i + 1) + 2 : 0) << c.anColumn[0] << ", impact " << i;
+            EXPECT_DOUBLE_EQ(t.Impact[i].Value, bInside ? (i + 1) + 0.25 : 0.0) << c.anColumn[0] << ", impact " << i;
+        }
+    }
 }
 
 TEST_F(CCollectMiningTest, BreakageLineFollowsTheDetectionLineUnlessOK)

@@ -3,6 +3,7 @@
 #include "engine/collectsetting2.h"
 #include "tests/engine/collect_fixture.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <climits>
@@ -117,6 +118,41 @@ TEST_F(CCollectPassTest, SearchIsDepthFirstInListingOrderAndPausesOnAMatch)
     EXPECT_FALSE(CollectFindDataFile("", "", strFound));
     EXPECT_EQ(Text(strFound), "keep");
     EXPECT_EQ(m_pClock->GetElapsed(), 200u);
+}
+
+// Folder paths about the limit of a configured path and beyond it: each is
+// searched, from above and as the folder itself.
+TEST_F(CCollectPassTest, SearchReachesFoldersOfAnyPathLength)
+{
+    static const int s_anLength[] = {MAX_PATH - 3, MAX_PATH - 2, MAX_PATH - 1, MAX_PATH, 600};
+    for (int nLength : s_anLength)
+    {
+        // Names of at most 100 bytes, each after its '/', the last one at
+        // least one byte long.
+        CString strDeep = Path("in");
+        int nLeft = nLength - strDeep.GetLength();
+        ASSERT_GE(nLeft, 2);
+        while (nLeft > 0)
+        {
+            int nPart = nLeft <= 101 ? nLeft - 1 : (nLeft == 102 ? 99 : 100);
+            strDeep += "/" + CString('d', nPart);
+            nLeft -= nPart + 1;
+        }
+        ASSERT_EQ(strDeep.GetLength(), nLength);
+        std::error_code ec;
+        std::filesystem::create_directories(CTestFolder::Disk(strDeep), ec);
+        ASSERT_FALSE(ec) << nLength;
+        WriteText(strDeep.Mid(m_folder.GetPath().GetLength() + 1) + "/x.csv", "X\n");
+
+        CString strFound;
+        ASSERT_TRUE(CollectFindDataFile(Path("in"), "", strFound)) << nLength;
+        EXPECT_EQ(Text(strFound), Text(strDeep + "/x.csv")) << nLength;
+        strFound.Empty();
+        ASSERT_TRUE(CollectFindDataFile(strDeep, "", strFound)) << nLength;
+        EXPECT_EQ(Text(strFound), Text(strDeep + "/x.csv")) << nLength;
+        std::filesystem::remove_all(CTestFolder::Disk(Path("in")), ec);
+        MakeFolder("in");
+    }
 }
 
 // A folder named like a data file must not be moved away as one; a link
@@ -344,6 +380,35 @@ TEST_F(CCollectPassTest, InitReportsMissingFoldersAndRefusesANullQueue)
     EXPECT_TRUE(TakeLog(LOG_SETTING2).empty());
 }
 
+// A parse that runs out of memory must not end the program, nor leave the
+// file to be met again at the next start: it is handled as a file that
+// cannot be read, with one error line that says where it went.
+TEST_F(CCollectPassTest, ParseOutOfMemoryArchivesTheFileWithoutRecord)
+{
+    WriteText("in/a.csv", "A\n");
+    WriteText("in/b.csv", "B\n");
+    CSetting2 collector;
+    collector.Bind(&m_queue);
+    TakeLog(LOG_SETTING2);
+
+    collector.SetBeforeParse([] { throw std::bad_alloc(); });
+    collector.RunPass();
+    EXPECT_FALSE(Exists("in/a.csv"));
+    EXPECT_TRUE(Exists("out/202612210930/a.csv"));
+    EXPECT_TRUE(PopWorkIds().empty());
+    EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Archived(Target(STAMP, "a.csv"))});
+    EXPECT_EQ(TakeLog(LOG_ERROR), Texts{"[設定2データ]データファイル読込失敗（メモリ不足）：File = " +
+                                        Text(Path("in/a.csv")) + ", MoveFile = " + Text(Target(STAMP, "a.csv"))});
+    EXPECT_EQ(collector.FileCount(), 1);
+
+    // The next file is read as usual.
+    collector.SetBeforeParse(NULL);
+    collector.RunPass();
+    EXPECT_EQ(PopWorkIds(), std::vector<std::string>{"B"});
+    EXPECT_EQ(TakeLog(LOG_SETTING2), (Texts{Detected("in/b.csv"), Archived(Target(STAMP, "b.csv"))}));
+    EXPECT_TRUE(TakeLog(LOG_ERROR).empty());
+}
+
 // A record pushed into a full queue would be lost: the files wait instead.
 TEST_F(CCollectPassTest, FullQueueLeavesFilesInPlaceUntilRoomReturns)
 {
@@ -397,7 +462,8 @@ TEST_F(CCollectPassTest, UnmovableFileQueuesNothingAndLogsOnce)
 
         collector.RunPass();
         int nCount = collector.FileCount();
-        EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Detected("in/a.csv")});
+        // Nothing is read before the move: no detection line yet.
+        EXPECT_TRUE(TakeLog(LOG_SETTING2).empty());
         EXPECT_EQ(TakeLog(LOG_ERROR), Texts{"[設定2データ]データファイル移動失敗：File = " + Text(Path("in/a.csv")) +
                                             ", MoveFile = " + Text(Path(c.pszBlocker))});
         collector.RunPass();
@@ -412,12 +478,12 @@ TEST_F(CCollectPassTest, UnmovableFileQueuesNothingAndLogsOnce)
         collector.RunPass();
         WriteText("in/a.csv", "A\n");
         collector.RunPass();
-        EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Detected("in/a.csv")});
+        EXPECT_TRUE(TakeLog(LOG_SETTING2).empty());
         EXPECT_EQ(TakeLog(LOG_ERROR).size(), 1u);
 
         ASSERT_TRUE(RemoveDirectoryA(Path(c.pszBlocker)));
         collector.RunPass();
-        EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Archived(Path(c.pszBlocker))});
+        EXPECT_EQ(TakeLog(LOG_SETTING2), (Texts{Detected("in/a.csv"), Archived(Path(c.pszBlocker))}));
         EXPECT_EQ(PopWorkIds(), std::vector<std::string>{"A"});
         EXPECT_EQ(collector.FileCount(), nCount + 1);
         if (!c.bFileMove)
@@ -446,7 +512,7 @@ TEST_F(CCollectPassTest, FileOpenForWritingWaitsUntilClosed)
         GTEST_SKIP() << "this process may not take file leases: a file open for writing is moved";
     }
     EXPECT_TRUE(PopWorkIds().empty());
-    EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Detected("in/a.csv")});
+    EXPECT_TRUE(TakeLog(LOG_SETTING2).empty());
     EXPECT_EQ(TakeLog(LOG_ERROR).size(), 1u);
     fputs("t\n", tpWriter);
     fclose(tpWriter);
@@ -456,5 +522,123 @@ TEST_F(CCollectPassTest, FileOpenForWritingWaitsUntilClosed)
     ASSERT_GT(m_queue.Pop(&tData, INFINITE), 0);
     EXPECT_STREQ(tData.WorkId, "A");
     EXPECT_EQ(m_queue.Peek(NULL), 0);
-    EXPECT_EQ(TakeLog(LOG_SETTING2), Texts{Archived(Target(STAMP, "a.csv"))});
+    EXPECT_EQ(TakeLog(LOG_SETTING2), (Texts{Detected("in/a.csv"), Archived(Target(STAMP, "a.csv"))}));
+}
+
+namespace
+{
+
+// Equipment that finishes its file the moment it sees the collector has
+// read it: it watches the file, and once a read of it has closed it appends
+// the rest and closes. Reads close synchronously, so by the time the
+// collector takes its next step the event is there to see: React() is
+// called from the collector's last step before the move, and after a pass.
+class CReactingWriter
+{
+public:
+    ~CReactingWriter()
+    {
+        Finish();
+        if (m_fd >= 0)
+        {
+            close(m_fd);
+        }
+    }
+    BOOL Open(const CString &strPath)
+    {
+        if (fopen_s(&m_tpFile, strPath, "wb") != 0)
+        {
+            return FALSE;
+        }
+        fputs("PARTIAL\n", m_tpFile);
+        fflush(m_tpFile);
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        return m_fd >= 0 && inotify_add_watch(m_fd, CTestFolder::Disk(strPath).c_str(), IN_CLOSE_NOWRITE) >= 0;
+    }
+    void React()
+    {
+        alignas(struct inotify_event) char ab[4096];
+        BOOL bRead = FALSE;
+        while (m_fd >= 0 && read(m_fd, ab, sizeof(ab)) > 0)
+        {
+            bRead = TRUE;
+        }
+        if (bRead)
+        {
+            Finish();
+        }
+    }
+    void Finish()
+    {
+        if (m_tpFile != NULL)
+        {
+            fputs("COMPLETE\n", m_tpFile);
+            fclose(m_tpFile);
+            m_tpFile = NULL;
+        }
+    }
+
+private:
+    FILE *m_tpFile = NULL;
+    int m_fd = -1;
+};
+
+class CReactedSetting2 : public CSetting2
+{
+public:
+    int IsFolderFull() override
+    {
+        m_pWriter->React();
+        return CSetting2::IsFolderFull();
+    }
+    CReactingWriter *m_pWriter = NULL;
+};
+
+} // namespace
+
+// A record must come from the bytes that were archived. Read before the
+// move, a file finished between the read and the move gives the record of
+// its unfinished text while its finished text is archived.
+TEST_F(CCollectPassTest, RecordComesFromTheBytesThatWereMoved)
+{
+    {
+        FILE *tpProbe = NULL;
+        ASSERT_EQ(fopen_s(&tpProbe, Path("probe"), "wb"), 0);
+        BOOL bMoved = MoveFileExA(Path("probe"), Path("probe_"), COLLECT_MOVE_FLAGS);
+        fclose(tpProbe);
+        if (bMoved)
+        {
+            GTEST_SKIP() << "this process may not take file leases: a file open for writing is moved";
+        }
+    }
+    CReactedSetting2 collector;
+    collector.Bind(&m_queue);
+    TakeLog(LOG_SETTING2);
+    const int ROUNDS = 40;
+    int nPartial = 0;
+    for (int nRound = 0; nRound < ROUNDS; nRound++)
+    {
+        CReactingWriter writer;
+        ASSERT_TRUE(writer.Open(Path("in/a.csv")));
+        collector.m_pWriter = &writer;
+        collector.RunPass();
+        writer.React();
+        writer.Finish();
+        collector.RunPass();
+        collector.m_pWriter = NULL;
+
+        std::vector<std::string> vecId = PopWorkIds();
+        if (vecId != std::vector<std::string>{"COMPLETE"})
+        {
+            nPartial++;
+        }
+        EXPECT_EQ(vecId, std::vector<std::string>{"COMPLETE"}) << "round " << nRound;
+        EXPECT_EQ(m_folder.ReadFile("out/202612210930/a.csv"), "PARTIAL\nCOMPLETE\n") << "round " << nRound;
+        EXPECT_FALSE(Exists("in/a.csv")) << "round " << nRound;
+        // The detection line names the file where it was found, just before
+        // the line that says where it went.
+        EXPECT_EQ(TakeLog(LOG_SETTING2), (Texts{Detected("in/a.csv"), Archived(Target(STAMP, "a.csv"))}))
+            << "round " << nRound;
+    }
+    EXPECT_EQ(nPartial, 0) << nPartial << " of " << ROUNDS << " rounds gave the partial record";
 }

@@ -4,6 +4,8 @@
 #include "engine/collectsetting4.h"
 #include "tests/engine/collect_fixture.h"
 
+#include <climits>
+
 namespace
 {
 
@@ -128,5 +130,38 @@ TEST_F(CCollectSettingTest, ParsesTheLastLineWithFeaturesInGroupsOfSeven)
         EXPECT_DOUBLE_EQ(f.Value, s_aFeature[i].dValue) << i;
         EXPECT_DOUBLE_EQ(f.Min, s_aFeature[i].dMin) << i;
         EXPECT_DOUBLE_EQ(f.Max, s_aFeature[i].dMax) << i;
+    }
+}
+
+// Feature columns near INT_MAX: the shift of seven per feature wraps (as it
+// always has) to a column the line does not have, so those features read
+// nothing; the sum itself must be defined arithmetic, which UBSan checks.
+TEST_F(CCollectSettingTest, FeatureColumnsNearIntMaxReadNothing)
+{
+    COLLECT_PARAM *pParam = Block(COLLECT_SETTING1);
+    WriteText("in/s.csv", "W,1,F1,OK,11,1.5,1.0,2.0,1,F2,OK,12,2.5,2.0,3.0,1,F3,OK,13,3.5,3.0,4.0\n");
+    static const int s_anColumn[] = {INT_MAX, INT_MAX - 7, INT_MAX - 13};
+    for (int nColumn : s_anColumn)
+    {
+        for (int k = 0; k < FEATURE_COL_COUNT; k++)
+        {
+            pParam->CsvColNo[SETTING_COL_FEATURE + k] = nColumn - k;
+        }
+        TPassCollector<CCollectSETTING1> collector;
+        collector.Bind(&m_queue);
+        ASSERT_EQ(collector.ParseFile(Path("in/s.csv")), 1) << nColumn;
+        const SETTING_DATA &t = collector.Data();
+        EXPECT_STREQ(t.WorkId, "W") << nColumn;
+        for (int i = 0; i < 3; i++)
+        {
+            const FEATURE_DATA &f = t.Feature[i];
+            EXPECT_EQ(f.Enable, 0) << nColumn << ", feature " << i;
+            EXPECT_STREQ(f.Name, "") << nColumn << ", feature " << i;
+            EXPECT_EQ(f.Judge, 1) << nColumn << ", feature " << i; // an empty text is not "OK"
+            EXPECT_EQ(f.JudgeKind, 0) << nColumn << ", feature " << i;
+            EXPECT_DOUBLE_EQ(f.Value, 0.0) << nColumn << ", feature " << i;
+            EXPECT_DOUBLE_EQ(f.Min, 0.0) << nColumn << ", feature " << i;
+            EXPECT_DOUBLE_EQ(f.Max, 0.0) << nColumn << ", feature " << i;
+        }
     }
 }
