@@ -118,6 +118,10 @@ BOOL CClock::WaitFor(std::unique_lock<std::mutex> &lk, std::condition_variable &
         cv.wait(lk, fnReady);
         return TRUE;
     }
+    // A poll: a timed wait of no time still arms a timer in the kernel, and
+    // the collectors poll their stop event several times a pass.
+    if (dwMilliseconds == 0)
+        return fnReady() ? TRUE : FALSE;
     return cv.wait_for(lk, std::chrono::milliseconds(dwMilliseconds), fnReady) ? TRUE : FALSE;
 }
 
