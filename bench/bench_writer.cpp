@@ -75,9 +75,9 @@ public:
     }
 
 private:
-    CRingQueue m_aQueue[6] = {{sizeof(MINING_DATA), 20, 0},  {sizeof(SETTING_DATA), 5, 0},
-                              {sizeof(SETTING_DATA), 5, 0},  {sizeof(SETTING_DATA), 5, 0},
-                              {sizeof(SETTING_DATA), 5, 0},  {sizeof(PRODUCTS_INFO_DATA), 10, 0}};
+    CRingQueue m_aQueue[6] = {{sizeof(MINING_DATA), 20, 0}, {sizeof(SETTING_DATA), 5, 0},
+                              {sizeof(SETTING_DATA), 5, 0}, {sizeof(SETTING_DATA), 5, 0},
+                              {sizeof(SETTING_DATA), 5, 0}, {sizeof(PRODUCTS_INFO_DATA), 10, 0}};
 };
 
 double ProcessCpuSeconds()
