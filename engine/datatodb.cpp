@@ -123,18 +123,22 @@ int CDataToDB::WaitStop(DWORD dwTimeout)
 
 int CDataToDB::Run()
 {
-    while (WaitStop(0) == 0)
+    // The pass's sleep is the wait on the stop event: no poll of the event
+    // before and after it, which cost a system call each, and a stop request
+    // ends it at once. A wait that fails ends the loop like a stop.
+    if (WaitStop(0) == 0)
     {
-        StorePass();
-        if (WaitStop(0) != 0)
-            break;
-        Sleep(c_dwPassSleep);
+        do
+            StorePass();
+        while (WaitStop(c_dwPassSleep) == 0);
     }
     StoreRemaining();
     return 1;
 }
 
-CDataToDB::KIND_QUEUE CDataToDB::KindQueue(int nKind)
+// Inline, as TakeOne: an empty pass, ten a second all day, is the two of them
+// six times; both are used in this file only.
+inline CDataToDB::KIND_QUEUE CDataToDB::KindQueue(int nKind)
 {
     switch (nKind)
     {
@@ -153,7 +157,7 @@ CDataToDB::KIND_QUEUE CDataToDB::KindQueue(int nKind)
     }
 }
 
-BOOL CDataToDB::TakeOne(int nKind)
+inline BOOL CDataToDB::TakeOne(int nKind)
 {
     KIND_QUEUE k = KindQueue(nKind);
     // The buffer holds one record; a queue of larger elements is not ours.

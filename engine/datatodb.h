@@ -1,8 +1,9 @@
 // The database writer: the one consumer of the six record queues. Its thread
 // takes at most one record of each kind per pass (mining, settings 1 to 4,
 // production information), stores it through its own connection, then sleeps
-// 100 ms. Statements are built from the table and column names of the
-// parameter store and the record's values (texts escaped and quoted).
+// 100 ms in a wait on its stop event. Statements are built from the table and
+// column names of the parameter store and the record's values (texts escaped
+// and quoted).
 //
 // Storing one record ends in one of three outcomes (STORE_RESULT), and only
 // the pass acts on it: stored, the record leaves its queue; refused, it
@@ -56,8 +57,8 @@ public:
     BOOL Init(CRingQueue *pQueMining, CRingQueue *pQueSetting1, CRingQueue *pQueSetting2, CRingQueue *pQueSetting3,
               CRingQueue *pQueSetting4, CRingQueue *pQueProductInfo);
 
-    // The thread body: passes until the stop event is set, then the records
-    // left in the queues; returns 1.
+    // The thread body: passes 100 ms apart until the stop event is set, then
+    // the records left in the queues; returns 1.
     virtual int Run() override;
 
     // 1 when the stop event is set, 0 on time-out, -1 when the wait fails.

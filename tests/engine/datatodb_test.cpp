@@ -6,6 +6,7 @@
 #include "tests/engine/datatodb_fixture.h"
 #include "tests/engine/datatodb_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -548,6 +549,33 @@ TEST_F(DataToDbTest, SleepsBetweenPasses)
     // The real clock again, which lets the thread's current sleep end.
     pClock.reset();
     writer.Stop();
+}
+
+// The pass's sleep is a wait on the stop event: a stop during it needs no
+// time to pass, here none at all on the held clock.
+TEST_F(DataToDbTest, AStopEndsThePassesSleepAtOnce)
+{
+    auto pClock = std::make_unique<CFakeClock>(CFakeClock::MANUAL);
+    CRingQueue queue(sizeof(MINING_DATA), 20, 0);
+    CDataToDBProbe writer;
+    writer.Disable();
+    ASSERT_TRUE(writer.Init(&queue, NULL, NULL, NULL, NULL, NULL));
+    writer.Enable();
+    ASSERT_TRUE(writer.Start(-1, 0));
+    ASSERT_TRUE(pClock->WaitForSleepers(1)) << "the writer never slept";
+
+    std::atomic<bool> bStopped{false};
+    std::thread stop(
+        [&]
+        {
+            writer.Stop();
+            bStopped = true;
+        });
+    bool bAtOnce = WaitFor([&] { return bStopped.load(); }, 2000);
+    // The real clock again, which lets a sleep that ignored the stop end.
+    pClock.reset();
+    stop.join();
+    EXPECT_TRUE(bAtOnce) << "the stop waited for the clock";
 }
 
 TEST_F(DataToDbTest, StoresTheQueuedRecordsWhenStopped)
