@@ -1,7 +1,7 @@
 // The database writer at rest: six empty queues, as most of the day goes.
 // StorePasses runs 1 000 passes over the six queues (StorePass alone, without
-// the loop's stop-event checks and sleep) and reports their CPU time, with
-// the heap allocations per pass beside it. IdleThread runs the real thread on
+// the loop's wait on the stop event) and reports their CPU time, with the
+// heap allocations per pass beside it. IdleThread runs the real thread on
 // the real clock for five seconds (fifty passes with everything around them)
 // and reports the process's CPU time as a share of one core (cpu_share:
 // 0.005 is 0.5 %) and per 1 000 passes (cpu_ms_per_1000_passes).

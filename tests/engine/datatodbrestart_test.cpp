@@ -97,7 +97,9 @@ TEST_F(DataToDbRestartTest, LosesNothingWhenTheServerRestarts)
     LINES vecOutage = TakeLines(LOG_ERROR);
     ASSERT_EQ(vecOutage.size(), 1u) << "one failure line for the whole outage";
     EXPECT_EQ(vecOutage[0].rfind("[マイニングデータ]データベースエラー：", 0), 0u) << vecOutage[0];
-    EXPECT_GT(m_aQueue[COLLECT_MINING].Peek(NULL), 0);
+    // From the producer's side, as the writer's thread still consumes: the
+    // newest mining record is still queued.
+    EXPECT_GT(m_aQueue[COLLECT_MINING].PeekBack(1, NULL), 0);
 
     TEST_DB_SETTINGS again;
     ASSERT_TRUE(m_server.Restart(&again));
