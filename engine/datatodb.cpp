@@ -21,6 +21,35 @@ void WriteLogText(int nLog, const CString &strText)
 }
 
 const DWORD c_dwPassSleep = 100;
+
+struct KIND_TEXT
+{
+    int nLog;
+    // The writer's setting tags carry full-width digits; the setting
+    // collectors tag their own lines with ASCII digits. Both are part of the
+    // log format.
+    LPCSTR pszTag;
+};
+
+const KIND_TEXT c_aKindText[COLLECT_COUNT] = {
+    {LOG_MINING, "[マイニングデータ]"}, {LOG_SETTING1, "[設定１データ]"}, {LOG_SETTING2, "[設定２データ]"},
+    {LOG_SETTING3, "[設定３データ]"},   {LOG_SETTING4, "[設定４データ]"}, {LOG_PRODUCTINFO, "[生産情報データ]"},
+};
+
+// What each end of a statement makes of its record, and which lines say so:
+// the store's own line (the stored or updated line with its Ret), its error
+// line, and a note of the writer's own (after the kind's tag, with the error
+// text for a %s; to the kind's log and the error log).
+struct END_RULE
+{
+    int nResult;
+    BOOL bStoreLine;
+    BOOL bErrorLine;
+    LPCSTR pszNote; // NULL: none
+};
+
+const char c_szDropped[] = "データベースエラーが続くためデータを破棄しました";
+const char c_szLockWait[] = "データベースロック待ちのため再試行します：%s";
 } // namespace
 
 CDataToDB *CDataToDB::GetInstance()
@@ -31,8 +60,7 @@ CDataToDB *CDataToDB::GetInstance()
 
 CDataToDB::CDataToDB()
     : m_bConnected(FALSE), m_pQueMining(NULL), m_pQueSetting1(NULL), m_pQueSetting2(NULL), m_pQueSetting3(NULL),
-      m_pQueSetting4(NULL), m_pQueProductInfo(NULL), m_bOutage(FALSE), m_bKeepRecord(FALSE), m_bSilent(FALSE),
-      m_nStoreKind(COLLECT_MINING)
+      m_pQueSetting4(NULL), m_pQueProductInfo(NULL), m_bOutage(FALSE)
 {
     memset(&m_tMiningData, 0, sizeof(m_tMiningData));
     memset(&m_tSETTING1Data, 0, sizeof(m_tSETTING1Data));
@@ -41,6 +69,7 @@ CDataToDB::CDataToDB()
     memset(&m_tSETTING4Data, 0, sizeof(m_tSETTING4Data));
     memset(&m_tProductsInfoData, 0, sizeof(m_tProductsInfoData));
     memset(m_abSuspect, 0, sizeof(m_abSuspect));
+    memset(m_abWaiting, 0, sizeof(m_abWaiting));
 }
 
 CDataToDB::~CDataToDB()
@@ -94,41 +123,93 @@ int CDataToDB::WaitStop(DWORD dwTimeout)
 
 int CDataToDB::Run()
 {
-    while (WaitStop(0) == 0)
+    // The pass's sleep is the wait on the stop event: no poll of the event
+    // before and after it, which cost a system call each, and a stop request
+    // ends it at once. A wait that fails ends the loop like a stop.
+    if (WaitStop(0) == 0)
     {
-        StorePass();
-        if (WaitStop(0) != 0)
-            break;
-        Sleep(c_dwPassSleep);
+        do
+            StorePass();
+        while (WaitStop(c_dwPassSleep) == 0);
     }
     StoreRemaining();
     return 1;
 }
 
-template <class T>
-BOOL CDataToDB::TakeOne(int nKind, CRingQueue *pQue, T *pBuffer, BOOL (CDataToDB::*pfnStore)(const T *))
+// Inline, as TakeOne: an empty pass, ten a second all day, is the two of them
+// six times; both are used in this file only.
+inline CDataToDB::KIND_QUEUE CDataToDB::KindQueue(int nKind)
 {
+    switch (nKind)
+    {
+    case COLLECT_MINING:
+        return {m_pQueMining, &m_tMiningData, sizeof(m_tMiningData)};
+    case COLLECT_SETTING1:
+        return {m_pQueSetting1, &m_tSETTING1Data, sizeof(m_tSETTING1Data)};
+    case COLLECT_SETTING2:
+        return {m_pQueSetting2, &m_tSETTING2Data, sizeof(m_tSETTING2Data)};
+    case COLLECT_SETTING3:
+        return {m_pQueSetting3, &m_tSETTING3Data, sizeof(m_tSETTING3Data)};
+    case COLLECT_SETTING4:
+        return {m_pQueSetting4, &m_tSETTING4Data, sizeof(m_tSETTING4Data)};
+    default:
+        return {m_pQueProductInfo, &m_tProductsInfoData, sizeof(m_tProductsInfoData)};
+    }
+}
+
+inline BOOL CDataToDB::TakeOne(int nKind)
+{
+    KIND_QUEUE k = KindQueue(nKind);
     // The buffer holds one record; a queue of larger elements is not ours.
-    if (pQue == NULL || pQue->GetElementSize() > sizeof(T) || pQue->Peek(pBuffer) <= 0)
-        return TRUE;
-    (this->*pfnStore)(pBuffer);
-    if (m_bKeepRecord)
+    if (k.pQue == NULL || k.pQue->GetElementSize() > k.nSize || k.pQue->Peek(k.pBuffer) <= 0)
         return FALSE;
-    pQue->Pop(pBuffer, INFINITE);
-    m_abSuspect[nKind] = FALSE;
-    return TRUE;
+    if (StoreRecord(nKind, k.pBuffer) == STORE_KEPT)
+        return TRUE;
+    k.pQue->Pop(k.pBuffer, INFINITE);
+    return FALSE;
 }
 
 BOOL CDataToDB::StorePass()
 {
-    // A connection failure ends the pass: the next kinds would only meet the
-    // same outage, each with a reconnect attempt of its own.
-    return TakeOne(COLLECT_MINING, m_pQueMining, &m_tMiningData, &CDataToDB::StoreMiningData) &&
-           TakeOne(COLLECT_SETTING1, m_pQueSetting1, &m_tSETTING1Data, &CDataToDB::StoreSetting1Data) &&
-           TakeOne(COLLECT_SETTING2, m_pQueSetting2, &m_tSETTING2Data, &CDataToDB::StoreSetting2Data) &&
-           TakeOne(COLLECT_SETTING3, m_pQueSetting3, &m_tSETTING3Data, &CDataToDB::StoreSetting3Data) &&
-           TakeOne(COLLECT_SETTING4, m_pQueSetting4, &m_tSETTING4Data, &CDataToDB::StoreSetting4Data) &&
-           TakeOne(COLLECT_PRODUCTINFO, m_pQueProductInfo, &m_tProductsInfoData, &CDataToDB::StoreProductsInfoData);
+    BOOL bAllTaken = TRUE;
+    for (int nKind = COLLECT_MINING; nKind < COLLECT_COUNT; nKind++)
+    {
+        if (TakeOne(nKind))
+        {
+            bAllTaken = FALSE;
+            if (m_bOutage)
+                break;
+        }
+    }
+    return bAllTaken;
+}
+
+int CDataToDB::StoreRecord(int nKind, const void *pRecord)
+{
+    int nResult;
+    if (nKind == COLLECT_MINING)
+        nResult = StoreMining(static_cast<const MINING_DATA *>(pRecord));
+    else if (nKind == COLLECT_PRODUCTINFO)
+        nResult = StoreProductsInfo(static_cast<const PRODUCTS_INFO_DATA *>(pRecord));
+    else
+        nResult = StoreSetting(nKind, static_cast<const SETTING_DATA *>(pRecord));
+    if (nResult != STORE_KEPT)
+    {
+        // The kind's next record starts afresh.
+        m_abSuspect[nKind] = FALSE;
+        m_abWaiting[nKind] = FALSE;
+    }
+    return nResult;
+}
+
+BOOL CDataToDB::StoreMiningData(const MINING_DATA *pData)
+{
+    return StoreRecord(COLLECT_MINING, pData) == STORE_STORED;
+}
+
+BOOL CDataToDB::StoreProductsInfoData(const PRODUCTS_INFO_DATA *pData)
+{
+    return StoreRecord(COLLECT_PRODUCTINFO, pData) == STORE_STORED;
 }
 
 void CDataToDB::StoreRemaining()
@@ -163,20 +244,10 @@ void CDataToDB::StoreRemaining()
 
 int CDataToDB::DiscardRemaining()
 {
-    struct
-    {
-        CRingQueue *pQue;
-        void *pBuffer;
-        size_t nSize;
-    } aKinds[] = {{m_pQueMining, &m_tMiningData, sizeof(m_tMiningData)},
-                  {m_pQueSetting1, &m_tSETTING1Data, sizeof(m_tSETTING1Data)},
-                  {m_pQueSetting2, &m_tSETTING2Data, sizeof(m_tSETTING2Data)},
-                  {m_pQueSetting3, &m_tSETTING3Data, sizeof(m_tSETTING3Data)},
-                  {m_pQueSetting4, &m_tSETTING4Data, sizeof(m_tSETTING4Data)},
-                  {m_pQueProductInfo, &m_tProductsInfoData, sizeof(m_tProductsInfoData)}};
     int nLeft = 0;
-    for (const auto &k : aKinds)
+    for (int nKind = COLLECT_MINING; nKind < COLLECT_COUNT; nKind++)
     {
+        KIND_QUEUE k = KindQueue(nKind);
         if (k.pQue == NULL || k.pQue->GetElementSize() > k.nSize)
             continue;
         for (UINT i = 0; i < k.pQue->GetCount() && k.pQue->Peek(NULL) > 0; i++)
@@ -188,54 +259,84 @@ int CDataToDB::DiscardRemaining()
     return nLeft;
 }
 
-void CDataToDB::BeginStore(int nKind)
-{
-    m_nStoreKind = nKind;
-    m_bKeepRecord = FALSE;
-    m_bSilent = FALSE;
-}
-
-BOOL CDataToDB::Execute(const CString &strSql)
+int CDataToDB::Execute(int nKind, const CString &strSql)
 {
     BOOL bRet = m_MySql.Query(strSql);
+    UINT nErrno = 0;
     if (!bRet)
+    {
         m_strError = m_MySql.GetError();
-    UINT nErrno = bRet ? 0 : m_MySql.GetErrno();
-
+        nErrno = m_MySql.GetErrno();
+    }
     if (bRet || !CMySqlControl::IsConnectionError(nErrno))
     {
         // The server answered: whatever it said, the connection is back.
         if (m_bOutage)
             WriteLogText(LOG_ERROR, CString("データベース接続回復"));
         m_bOutage = FALSE;
-        return bRet;
+        if (bRet)
+            return SQL_DONE;
+        if (!CMySqlControl::IsLockError(nErrno))
+            return SQL_REFUSED;
+        // The lock's holder decides how long this takes; the statement is
+        // fine and is sent again at the next pass.
+        if (m_abWaiting[nKind])
+            return SQL_LOCKED_KNOWN;
+        m_abWaiting[nKind] = TRUE;
+        return SQL_LOCKED;
     }
-    if (m_abSuspect[m_nStoreKind])
+    if (m_abSuspect[nKind])
     {
         // The server answered a ping after this record's last failure and the
         // record fails the same way again: it is the statement, not the link.
-        return FALSE;
+        return SQL_SUSPECT;
     }
-    m_bKeepRecord = TRUE;
-    m_bSilent = m_bOutage;
+    BOOL bKnown = m_bOutage;
     m_bOutage = TRUE;
     if (m_MySql.Ping())
-        m_abSuspect[m_nStoreKind] = TRUE;
-    return FALSE;
+        m_abSuspect[nKind] = TRUE;
+    return bKnown ? SQL_OUTAGE_KNOWN : SQL_OUTAGE;
 }
 
-void CDataToDB::WriteLine(int nLog, const CString &strText)
+int CDataToDB::Conclude(int nKind, int nEnd, const CString &strDone, LPCSTR pszError)
 {
-    if (!m_bSilent)
-        WriteLogText(nLog, strText);
+    // By SQL_END.
+    static const END_RULE s_aRule[] = {
+        {STORE_STORED, TRUE, FALSE, NULL},        // SQL_DONE
+        {STORE_REFUSED, TRUE, TRUE, NULL},        // SQL_REFUSED
+        {STORE_REFUSED, TRUE, TRUE, c_szDropped}, // SQL_SUSPECT
+        {STORE_KEPT, TRUE, TRUE, NULL},           // SQL_OUTAGE: its one report
+        {STORE_KEPT, FALSE, FALSE, NULL},         // SQL_OUTAGE_KNOWN
+        {STORE_KEPT, FALSE, FALSE, c_szLockWait}, // SQL_LOCKED: the kind starts waiting
+        {STORE_KEPT, FALSE, FALSE, NULL},         // SQL_LOCKED_KNOWN
+    };
+    const END_RULE &rule = s_aRule[nEnd];
+    if (rule.bStoreLine && !strDone.IsEmpty())
+        WriteLogText(KindLog(nKind), strDone);
+    if (rule.bErrorLine)
+        WriteKindError(nKind, pszError);
+    if (rule.pszNote != NULL)
+        WriteKindError(nKind, rule.pszNote);
+    return rule.nResult;
 }
 
-void CDataToDB::WriteDbError(int nLog, LPCSTR pszFormat)
+void CDataToDB::WriteKindError(int nKind, LPCSTR pszFormat)
 {
+    CString strFormat = CString(KindTag(nKind)) + pszFormat;
     CString strText;
-    strText.Format(pszFormat, (LPCSTR)m_strError);
-    WriteLine(nLog, strText);
-    WriteLine(LOG_ERROR, strText);
+    strText.Format(strFormat, (LPCSTR)m_strError);
+    WriteLogText(KindLog(nKind), strText);
+    WriteLogText(LOG_ERROR, strText);
+}
+
+int CDataToDB::KindLog(int nKind)
+{
+    return c_aKindText[nKind].nLog;
+}
+
+LPCSTR CDataToDB::KindTag(int nKind)
+{
+    return c_aKindText[nKind].pszTag;
 }
 
 void CDataToDB::AppendText(CString &strList, LPCSTR pszText)
@@ -289,11 +390,10 @@ LPCSTR CDataToDB::TableName(int nKind)
     return GetParameter()->GetData()->CollectParam[nKind].DBTableName;
 }
 
-BOOL CDataToDB::StoreMiningData(const MINING_DATA *pData)
+int CDataToDB::StoreMining(const MINING_DATA *pData)
 {
-    BeginStore(COLLECT_MINING);
     if (!m_bConnected)
-        return FALSE;
+        return STORE_KEPT;
 
     CString strValues;
     AppendText(strValues, pData->WorkId);
@@ -322,22 +422,18 @@ BOOL CDataToDB::StoreMiningData(const MINING_DATA *pData)
     CString strSql = "INSERT INTO ";
     strSql += TableName(COLLECT_MINING);
     strSql += " (" + ColumnList(m_strMiningColName, MINING_COL_COUNT) + ") VALUES (" + strValues + ")";
-    BOOL bRet = Execute(strSql);
+    int nEnd = Execute(COLLECT_MINING, strSql);
 
     CString strText;
-    strText.Format("[マイニングデータ]データ格納完了：Ret = %d, WorkID = %s, OP = %d, ToolNo = %d", bRet, pData->WorkId,
-                   pData->OpNo, pData->ToolNo);
-    WriteLine(LOG_MINING, strText);
-    if (!bRet)
-        WriteDbError(LOG_MINING, "[マイニングデータ]データベースエラー：%s");
-    return bRet;
+    strText.Format("[マイニングデータ]データ格納完了：Ret = %d, WorkID = %s, OP = %d, ToolNo = %d", nEnd == SQL_DONE,
+                   pData->WorkId, pData->OpNo, pData->ToolNo);
+    return Conclude(COLLECT_MINING, nEnd, strText, "データベースエラー：%s");
 }
 
-BOOL CDataToDB::StoreProductsInfoData(const PRODUCTS_INFO_DATA *pData)
+int CDataToDB::StoreProductsInfo(const PRODUCTS_INFO_DATA *pData)
 {
-    BeginStore(COLLECT_PRODUCTINFO);
     if (!m_bConnected)
-        return FALSE;
+        return STORE_KEPT;
 
     CString strDateTime;
     AppendText(strDateTime, pData->Item[0].DateTime);
@@ -347,13 +443,11 @@ BOOL CDataToDB::StoreProductsInfoData(const PRODUCTS_INFO_DATA *pData)
     CString strSql = "SELECT * FROM ";
     strSql += TableName(COLLECT_PRODUCTINFO);
     strSql += " WHERE " + strWhere;
-    if (!Execute(strSql))
-    {
-        WriteDbError(LOG_PRODUCTINFO, "[生産情報データ]データ検索 データベースエラー：%s");
-        return FALSE;
-    }
+    int nEnd = Execute(COLLECT_PRODUCTINFO, strSql);
+    if (nEnd != SQL_DONE)
+        return Conclude(COLLECT_PRODUCTINFO, nEnd, CString(), "データ検索 データベースエラー：%s");
     if ((int)m_MySql.GetRowCount() >= 1)
-        return TRUE;
+        return STORE_STORED;
 
     // ToolNum never exceeds the items the record holds; the bound only keeps
     // a damaged record from reading past it.
@@ -378,12 +472,9 @@ BOOL CDataToDB::StoreProductsInfoData(const PRODUCTS_INFO_DATA *pData)
     strSql = "INSERT INTO ";
     strSql += TableName(COLLECT_PRODUCTINFO);
     strSql += " (" + ColumnList(m_strProductInfoColName, PRODUCT_COL_COUNT) + ") VALUES " + strRows;
-    BOOL bRet = Execute(strSql);
+    nEnd = Execute(COLLECT_PRODUCTINFO, strSql);
 
     CString strText;
-    strText.Format("[生産情報データ]データ格納完了：Ret = %d, ToolNum = %d", bRet, pData->ToolNum);
-    WriteLine(LOG_PRODUCTINFO, strText);
-    if (!bRet)
-        WriteDbError(LOG_PRODUCTINFO, "[生産情報データ]データベースエラー：%s");
-    return bRet;
+    strText.Format("[生産情報データ]データ格納完了：Ret = %d, ToolNum = %d", nEnd == SQL_DONE, pData->ToolNum);
+    return Conclude(COLLECT_PRODUCTINFO, nEnd, strText, "データベースエラー：%s");
 }

@@ -1,14 +1,31 @@
 // The database writer: the one consumer of the six record queues. Its thread
 // takes at most one record of each kind per pass (mining, settings 1 to 4,
 // production information), stores it through its own connection, then sleeps
-// 100 ms. Statements are built from the table and column names of the
-// parameter store and the record's values (texts escaped and quoted).
+// 100 ms in a wait on its stop event. Statements are built from the table and
+// column names of the parameter store and the record's values (texts escaped
+// and quoted).
 //
-// A record leaves its queue only once it was stored or the server refused its
-// statement: after a connection failure it stays at the head of its queue and
-// is tried again at the next pass. An outage is reported once, by the store
-// that met it first, and its end once ("データベース接続回復"). Records still
-// queued at the stop are stored before the thread ends.
+// Storing one record ends in one of three outcomes (STORE_RESULT), and only
+// the pass acts on it: stored, the record leaves its queue; refused, it
+// leaves with the lines that say why; kept, it stays at the head of its
+// queue and is tried again at the next pass, for as long as it takes (a full
+// queue then holds the files in the collectors' folders). Which failure
+// gives which outcome and which lines, in Execute and Conclude:
+// - the server refused the statement: the store's lines with Ret = 0 and the
+//   server's error; refused.
+// - the link was lost (a client error, or the server going away): kept. An
+//   outage is reported once, by the store that met it first, with those same
+//   lines, and its end once ("データベース接続回復").
+// - the same record loses the link again although the server answered a ping
+//   after its last failure ("suspect"): it is the statement, not the link; the
+//   failure lines and a line that the record was dropped; refused.
+// - a lock wait timed out or the server chose the statement as a deadlock
+//   victim: the link is fine and the statement too; kept, one line when the
+//   kind starts waiting and none while it goes on; no recovery line.
+// - not connected at Init: kept without a line (no thread runs then).
+// Records still queued at the stop are stored before the thread ends; once a
+// record is kept then, it and all the rest are discarded and counted in one
+// line.
 //
 // Threads: Init runs on the GUI thread before the writer's thread exists;
 // Run and the stores run on the writer's thread only. The parameter store is
@@ -40,16 +57,15 @@ public:
     BOOL Init(CRingQueue *pQueMining, CRingQueue *pQueSetting1, CRingQueue *pQueSetting2, CRingQueue *pQueSetting3,
               CRingQueue *pQueSetting4, CRingQueue *pQueProductInfo);
 
-    // The thread body: passes until the stop event is set, then the records
-    // left in the queues; returns 1.
+    // The thread body: passes 100 ms apart until the stop event is set, then
+    // the records left in the queues; returns 1.
     virtual int Run() override;
 
     // 1 when the stop event is set, 0 on time-out, -1 when the wait fails.
     int WaitStop(DWORD dwTimeout);
 
-    // Each stores one record and writes its log lines; FALSE when not
-    // connected or a statement failed. After a connection failure
-    // IsRecordKept() is TRUE: the caller keeps the record for another try.
+    // Each stores one record and writes its log lines: StoreRecord of the
+    // kind, TRUE when it was stored.
     BOOL StoreMiningData(const MINING_DATA *pData);
     BOOL StoreProductsInfoData(const PRODUCTS_INFO_DATA *pData);
     BOOL StoreSetting1Data(const SETTING_DATA *pData);
@@ -57,22 +73,28 @@ public:
     BOOL StoreSetting3Data(const SETTING_DATA *pData);
     BOOL StoreSetting4Data(const SETTING_DATA *pData);
 
-    // TRUE when the last store met a connection failure and its record must
-    // stay queued.
-    BOOL IsRecordKept() const
+    // What became of one record (see the top of this file).
+    enum STORE_RESULT
     {
-        return m_bKeepRecord;
-    }
+        STORE_STORED,  // stored, also when its row needed no change or existed
+        STORE_KEPT,    // stays at the head of its queue for the next pass
+        STORE_REFUSED, // leaves its queue without its row; the lines say why
+    };
 
 protected:
     CDataToDB();
 
+    // Stores the record of block nKind (a MINING_DATA, SETTING_DATA or
+    // PRODUCTS_INFO_DATA as the kind says) and writes its lines.
+    int StoreRecord(int nKind, const void *pRecord);
+
     // One pass: at most one record of each kind, in the fixed order. Returns
-    // FALSE when a record was kept back by a connection failure, which ends
-    // the pass.
+    // FALSE when a record was kept. A lost link ends the pass: the next kinds
+    // would only meet the same outage, each with a reconnect attempt of its
+    // own; a locked record holds up only its own kind.
     BOOL StorePass();
     // After the stop: passes without sleeping until the queues are empty, or
-    // until the first connection failure, which discards and counts the rest.
+    // until a record is kept, which discards and counts the rest.
     void StoreRemaining();
 
     BOOL m_bConnected;
@@ -98,32 +120,60 @@ protected:
     SETTING_DATA m_tSETTING4Data;
     PRODUCTS_INFO_DATA m_tProductsInfoData;
 
-    // Connection state of the writer's thread. m_bOutage: a connection failure
-    // was reported and no statement has been answered since. m_bKeepRecord and
-    // m_bSilent describe the last statement of the current store: keep its
-    // record queued; write none of its failure lines (the outage is known).
-    // m_abSuspect[kind]: the head record of that kind met a connection failure
-    // while the server still answered; one more such failure drops it.
+    // State of the writer's thread. m_bOutage: a lost link was reported and
+    // no statement has been answered since. By kind, for its head record:
+    // m_abSuspect, it lost the link while the server still answered a ping
+    // (one more such failure drops it); m_abWaiting, it met a lock and the
+    // wait was reported. Both end when the record leaves its queue.
     BOOL m_bOutage;
-    BOOL m_bKeepRecord;
-    BOOL m_bSilent;
     BOOL m_abSuspect[COLLECT_COUNT];
-    int m_nStoreKind;
+    BOOL m_abWaiting[COLLECT_COUNT];
+    // The error text of the last failed statement, read before a ping can
+    // replace it.
     CString m_strError;
 
 private:
-    BOOL StoreSettingData(int nKind, const SETTING_DATA *pData);
-    template <class T> BOOL TakeOne(int nKind, CRingQueue *pQue, T *pBuffer, BOOL (CDataToDB::*pfnStore)(const T *));
+    // How one statement ended, as Execute tells it to Conclude.
+    enum SQL_END
+    {
+        SQL_DONE,
+        SQL_REFUSED,
+        SQL_SUSPECT,
+        SQL_OUTAGE,
+        SQL_OUTAGE_KNOWN,
+        SQL_LOCKED,
+        SQL_LOCKED_KNOWN,
+    };
+
+    // A kind's queue and the thread's record buffer of that kind.
+    struct KIND_QUEUE
+    {
+        CRingQueue *pQue;
+        void *pBuffer;
+        size_t nSize;
+    };
+    KIND_QUEUE KindQueue(int nKind);
+
+    int StoreMining(const MINING_DATA *pData);
+    int StoreProductsInfo(const PRODUCTS_INFO_DATA *pData);
+    int StoreSetting(int nKind, const SETTING_DATA *pData);
+    // Stores the head record of kind nKind and pops it unless it was kept;
+    // TRUE when it was kept.
+    BOOL TakeOne(int nKind);
     int DiscardRemaining();
 
-    // Starts a store of block nKind: clears the state of the last statement.
-    void BeginStore(int nKind);
-    // Runs one statement of the current store and classifies its failure.
-    BOOL Execute(const CString &strSql);
-    // A line of the current store; dropped while the outage is already known.
-    void WriteLine(int nLog, const CString &strText);
-    // pszFormat with the last error text, to nLog and then the error log.
-    void WriteDbError(int nLog, LPCSTR pszFormat);
+    // Runs one statement of a store of kind nKind and tells how it ended,
+    // keeping the outage and the kind's state.
+    int Execute(int nKind, const CString &strSql);
+    // The outcome of a store whose statement ended with nEnd, and its lines:
+    // strDone (none when empty) and the tag of the kind with pszError and the
+    // error text, as nEnd calls for them.
+    int Conclude(int nKind, int nEnd, const CString &strDone, LPCSTR pszError);
+    // The kind's tag, then pszFormat with the last error text: to the kind's
+    // log and then the error log.
+    void WriteKindError(int nKind, LPCSTR pszFormat);
+    static int KindLog(int nKind);
+    static LPCSTR KindTag(int nKind);
 
     void AppendText(CString &strList, LPCSTR pszText);
     static void AppendInt(CString &strList, int nValue);

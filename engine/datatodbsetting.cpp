@@ -1,63 +1,44 @@
-// The four setting stores of the database writer: one operation, told by a
-// table of what differs between the kinds.
+// The four setting stores of the database writer: one operation for blocks
+// 1 to 4; what differs between them (table, column names, log and tag) comes
+// by the block.
 #include "engine/datatodb.h"
 
 #include "engine/dailylogmanagers.h"
 
 namespace
 {
-struct SETTING_KIND
+void WriteLogText(int nLog, const CString &strText)
 {
-    int nBlock;
-    int nLog;
-    // The writer's tags carry full-width digits; the setting collectors tag
-    // their own lines with ASCII digits. Both are part of the log format.
-    LPCSTR pszTag;
-};
-
-const SETTING_KIND c_aSettingKind[] = {
-    {COLLECT_SETTING1, LOG_SETTING1, "[設定１データ]"},
-    {COLLECT_SETTING2, LOG_SETTING2, "[設定２データ]"},
-    {COLLECT_SETTING3, LOG_SETTING3, "[設定３データ]"},
-    {COLLECT_SETTING4, LOG_SETTING4, "[設定４データ]"},
-};
-
-CString Tagged(LPCSTR pszTag, LPCSTR pszText)
-{
-    CString str(pszTag);
-    str += pszText;
-    return str;
+    CDailyLogManagerS::GetInstance()->WriteLogString(nLog, strText);
 }
 } // namespace
 
 BOOL CDataToDB::StoreSetting1Data(const SETTING_DATA *pData)
 {
-    return StoreSettingData(0, pData);
+    return StoreRecord(COLLECT_SETTING1, pData) == STORE_STORED;
 }
 
 BOOL CDataToDB::StoreSetting2Data(const SETTING_DATA *pData)
 {
-    return StoreSettingData(1, pData);
+    return StoreRecord(COLLECT_SETTING2, pData) == STORE_STORED;
 }
 
 BOOL CDataToDB::StoreSetting3Data(const SETTING_DATA *pData)
 {
-    return StoreSettingData(2, pData);
+    return StoreRecord(COLLECT_SETTING3, pData) == STORE_STORED;
 }
 
 BOOL CDataToDB::StoreSetting4Data(const SETTING_DATA *pData)
 {
-    return StoreSettingData(3, pData);
+    return StoreRecord(COLLECT_SETTING4, pData) == STORE_STORED;
 }
 
-BOOL CDataToDB::StoreSettingData(int nKind, const SETTING_DATA *pData)
+int CDataToDB::StoreSetting(int nKind, const SETTING_DATA *pData)
 {
-    const SETTING_KIND &kind = c_aSettingKind[nKind];
-    BeginStore(kind.nBlock);
     if (!m_bConnected)
-        return FALSE;
+        return STORE_KEPT;
     CString *pNames[] = {m_strSetting1ColName, m_strSetting2ColName, m_strSetting3ColName, m_strSetting4ColName};
-    const CString *pName = pNames[nKind];
+    const CString *pName = pNames[nKind - COLLECT_SETTING1];
 
     // Every value in column order, each written once: the insert takes them
     // all, the update all but the key's WorkId, OpNo and MeasureItem, and the
@@ -100,34 +81,32 @@ BOOL CDataToDB::StoreSettingData(int nKind, const SETTING_DATA *pData)
     }
 
     CString strSql = "SELECT * FROM ";
-    strSql += TableName(kind.nBlock);
+    strSql += TableName(nKind);
     strSql += " WHERE " + strWhere;
-    if (!Execute(strSql))
-    {
-        WriteDbError(kind.nLog, Tagged(kind.pszTag, "データ検索 データベースエラー：%s"));
-        return FALSE;
-    }
+    int nEnd = Execute(nKind, strSql);
+    if (nEnd != SQL_DONE)
+        return Conclude(nKind, nEnd, CString(), "データ検索 データベースエラー：%s");
 
+    CString strTag = KindTag(nKind);
     CString strText;
-    BOOL bRet;
     if ((int)m_MySql.GetRowCount() < 1)
     {
         CString strValues;
         for (int nCol = 0; nCol < SETTING_COL_COUNT; nCol++)
             strValues += (nCol > 0 ? "," : "") + astrValue[nCol];
         strSql = "INSERT INTO ";
-        strSql += TableName(kind.nBlock);
+        strSql += TableName(nKind);
         strSql += " (" + ColumnList(pName, SETTING_COL_COUNT) + ") VALUES (" + strValues + ")";
-        bRet = Execute(strSql);
-        strText.Format(Tagged(kind.pszTag, "データ格納完了：Ret = %d, WorkID = %s, OP = %d, Measure = %d"), bRet,
+        nEnd = Execute(nKind, strSql);
+        strText.Format(strTag + "データ格納完了：Ret = %d, WorkID = %s, OP = %d, Measure = %d", nEnd == SQL_DONE,
                        pData->WorkId, pData->OpNo, pData->MeasureItem);
     }
     else if (pData->NgBit <= 0)
     {
-        strText.Format(Tagged(kind.pszTag, "データ更新不要：WorkID = %s, OP = %d, Measure = %d"), pData->WorkId,
-                       pData->OpNo, pData->MeasureItem);
-        WriteLine(kind.nLog, strText);
-        return TRUE;
+        strText.Format(strTag + "データ更新不要：WorkID = %s, OP = %d, Measure = %d", pData->WorkId, pData->OpNo,
+                       pData->MeasureItem);
+        WriteLogText(KindLog(nKind), strText);
+        return STORE_STORED;
     }
     else
     {
@@ -141,14 +120,11 @@ BOOL CDataToDB::StoreSettingData(int nKind, const SETTING_DATA *pData)
             strSet += pName[nCol] + " = " + astrValue[nCol];
         }
         strSql = "UPDATE ";
-        strSql += TableName(kind.nBlock);
+        strSql += TableName(nKind);
         strSql += " SET " + strSet + " WHERE " + strWhere;
-        bRet = Execute(strSql);
-        strText.Format(Tagged(kind.pszTag, "データ更新完了：Ret = %d, WorkID = %s, OP = %d, Measure = %d"), bRet,
+        nEnd = Execute(nKind, strSql);
+        strText.Format(strTag + "データ更新完了：Ret = %d, WorkID = %s, OP = %d, Measure = %d", nEnd == SQL_DONE,
                        pData->WorkId, pData->OpNo, pData->MeasureItem);
     }
-    WriteLine(kind.nLog, strText);
-    if (!bRet)
-        WriteDbError(kind.nLog, Tagged(kind.pszTag, "データベースエラー：%s"));
-    return bRet;
+    return Conclude(nKind, nEnd, strText, "データベースエラー：%s");
 }

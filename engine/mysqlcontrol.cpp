@@ -185,15 +185,22 @@ BOOL CMySqlControl::IsConnectionError(UINT nErrno)
         return TRUE;
     switch (nErrno)
     {
+    // The rest of the library's own range (5000 on) is about options, files,
+    // prepared statements and binary logs, which a lost link never gives.
+    case CR_ERR_NET_READ:
+    case CR_ERR_NET_WRITE:
     case ER_SERVER_SHUTDOWN:
-    case ER_LOCK_WAIT_TIMEOUT:
-    case ER_LOCK_DEADLOCK:
     case ER_CONNECTION_KILLED:
     case c_nInactivityDisconnect:
         return TRUE;
     default:
         return FALSE;
     }
+}
+
+BOOL CMySqlControl::IsLockError(UINT nErrno)
+{
+    return nErrno == ER_LOCK_WAIT_TIMEOUT || nErrno == ER_LOCK_DEADLOCK;
 }
 
 void CMySqlControl::Close()

@@ -77,9 +77,16 @@ public:
 
     // TRUE for an error that says the server could not be reached or dropped
     // the connection, not that the statement was wrong: every client error
-    // (2000 to 2999) and the server's shutdown, lock wait, deadlock, lost
-    // connection and kill errors.
+    // (2000 to 2999), the client library's own read and write errors on the
+    // link (5013, 5014) and the server's shutdown, lost connection and kill
+    // errors.
     static BOOL IsConnectionError(UINT nErrno);
+
+    // TRUE for a lock wait that timed out (1205) and a deadlock whose victim
+    // was this statement (1213): the server rolled the statement back, the
+    // connection and the statement are fine, and the same statement may
+    // succeed once the other session lets go.
+    static BOOL IsLockError(UINT nErrno);
 
     // Frees the stored result and closes the handle; all three handles NULL.
     void Close();

@@ -23,6 +23,7 @@ public:
     using CDataToDB::m_bConnected;
     using CDataToDB::m_MySql;
     using CDataToDB::StorePass;
+    using CDataToDB::StoreRecord;
     using CDataToDB::StoreRemaining;
 };
 

@@ -4,7 +4,9 @@
 #include "platform/clock.h"
 #include "platform/debug.h"
 #include "tests/engine/datatodb_fixture.h"
+#include "tests/engine/datatodb_server.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -62,7 +64,6 @@ protected:
     // followed by the server's error, which the error log repeats.
     void ExpectRefused(int nLog, const std::string &strDone, const std::string &strErrorStart)
     {
-        EXPECT_FALSE(m_writer.IsRecordKept());
         LINES vecLines = TakeLines(nLog);
         ASSERT_EQ(vecLines.size(), 2u);
         EXPECT_EQ(vecLines[0], strDone);
@@ -88,7 +89,6 @@ TEST_F(DataToDbTest, InsertsMiningDataWithEveryColumn)
 {
     MINING_DATA t = MiningRecord("W1", 3);
     std::vector<std::string> vecSql = Statements([&] { EXPECT_TRUE(m_writer.StoreMiningData(&t)); });
-    EXPECT_FALSE(m_writer.IsRecordKept());
     ASSERT_EQ(vecSql.size(), 1u);
     EXPECT_EQ(vecSql[0], "INSERT INTO " + Table(COLLECT_MINING) + " (" + ColumnNamesOf(COLLECT_MINING) +
                              ") VALUES ('W1','20261221103000',3,2,5,'T05',7,0,0.100000,-2.500000,1,9,"
@@ -187,7 +187,7 @@ TEST_F(DataToDbTest, StoresTextsByteForByte)
 TEST_F(DataToDbTest, ReportsAndDropsAnIllFormedText)
 {
     MINING_DATA t = MiningRecord("\x81'), ('x", 4);
-    EXPECT_FALSE(m_writer.StoreMiningData(&t));
+    EXPECT_EQ(m_writer.StoreRecord(COLLECT_MINING, &t), CDataToDB::STORE_REFUSED);
     EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(COLLECT_MINING)), "0");
     ExpectRefused(LOG_MINING, "[マイニングデータ]データ格納完了：Ret = 0, WorkID = \x81'), ('x, OP = 4, ToolNo = 5",
                   "[マイニングデータ]データベースエラー：Incorrect string value");
@@ -320,6 +320,11 @@ TEST_F(DataToDbTest, ReportsARefusedSettingInsertOrUpdateUnderItsTag)
             ASSERT_NO_FATAL_FAILURE(
                 ExpectRefused(nLog, s_apszTag[k] + std::string(c.pszLine),
                               s_apszTag[k] + std::string("データベースエラー：Incorrect string value")));
+            // Refused, not kept: the pass drops it.
+            EXPECT_EQ(m_writer.StoreRecord(nBlock, &t), CDataToDB::STORE_REFUSED);
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectRefused(nLog, s_apszTag[k] + std::string(c.pszLine),
+                              s_apszTag[k] + std::string("データベースエラー：Incorrect string value")));
             EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(nBlock)), c.bRowExists ? "1" : "0");
         }
     }
@@ -355,7 +360,7 @@ TEST_F(DataToDbTest, InsertsProductionInformationOnceAsOneStatement)
 
     // No items: the range 1 to 0 finds nothing and the empty insert fails.
     PRODUCTS_INFO_DATA tEmpty = ProductsRecord("2026/12/22_00:00", 0);
-    EXPECT_FALSE(m_writer.StoreProductsInfoData(&tEmpty));
+    EXPECT_EQ(m_writer.StoreRecord(COLLECT_PRODUCTINFO, &tEmpty), CDataToDB::STORE_REFUSED);
     ExpectRefused(LOG_PRODUCTINFO, "[生産情報データ]データ格納完了：Ret = 0, ToolNum = 0",
                   "[生産情報データ]データベースエラー：You have an error in your SQL syntax");
 }
@@ -375,66 +380,102 @@ TEST_F(DataToDbTest, StoresNothingWhenNotConnected)
         EXPECT_EQ(TakeLines(n), LINES{}) << n;
 }
 
-// A lock wait that times out is one of the transient failures: the record
-// stays for the next pass, one failure and one recovery are logged, and the
-// record is stored once the table is free.
-TEST_F(DataToDbTest, KeepsTheRecordThroughATransientFailure)
+// A table another session holds locked (a metadata lock, which stops even
+// the look-up): the record stays for the next pass; a kind that starts
+// waiting says so once, and the wait is no outage, so no recovery line
+// follows it.
+TEST_F(DataToDbTest, KeepsARecordWhileItsTableIsLocked)
 {
     ASSERT_TRUE(m_writer.m_MySql.Query("SET SESSION lock_wait_timeout = 0"));
     ASSERT_EQ(m_client.Exec("LOCK TABLES " + Table(COLLECT_SETTING2) + " WRITE"), "");
+    const std::string strLockWait = "データベースロック待ちのため再試行します：Lock wait timeout exceeded; try "
+                                    "restarting transaction";
+    const std::string strWait = "[設定２データ]" + strLockWait;
 
     SETTING_DATA t = SettingRecord("W1", 1, 1, 0);
-    EXPECT_FALSE(m_writer.StoreSetting2Data(&t));
-    EXPECT_TRUE(m_writer.IsRecordKept());
-    LINES vecLines = TakeLines(LOG_SETTING2);
-    EXPECT_EQ(
-        vecLines,
-        LINES{"[設定２データ]データ検索 データベースエラー：Lock wait timeout exceeded; try restarting transaction"});
-    EXPECT_EQ(TakeLines(LOG_ERROR), vecLines);
+    EXPECT_EQ(m_writer.StoreRecord(COLLECT_SETTING2, &t), CDataToDB::STORE_KEPT);
+    EXPECT_EQ(TakeLines(LOG_SETTING2), LINES{strWait});
+    EXPECT_EQ(TakeLines(LOG_ERROR), LINES{strWait});
 
-    // While it lasts, no store repeats the report.
+    // While it lasts no try repeats the line; another kind that meets a lock
+    // starts a wait of its own.
     MINING_DATA tMining = MiningRecord("M1", 1);
     ASSERT_EQ(m_client.Exec("LOCK TABLES " + Table(COLLECT_SETTING2) + " WRITE, " + Table(COLLECT_MINING) + " WRITE"),
               "");
+    EXPECT_EQ(m_writer.StoreRecord(COLLECT_SETTING2, &t), CDataToDB::STORE_KEPT);
     EXPECT_FALSE(m_writer.StoreMiningData(&tMining));
-    EXPECT_TRUE(m_writer.IsRecordKept());
-    for (int n = LOG_ERROR; n <= LOG_PRODUCTINFO; n++)
-        EXPECT_EQ(TakeLines(n), LINES{}) << n;
+    EXPECT_EQ(TakeLines(LOG_SETTING2), LINES{});
+    EXPECT_EQ(TakeLines(LOG_MINING), LINES{"[マイニングデータ]" + strLockWait});
+    EXPECT_EQ(TakeLines(LOG_ERROR), LINES{"[マイニングデータ]" + strLockWait});
 
     ASSERT_EQ(m_client.Exec("UNLOCK TABLES"), "");
     EXPECT_TRUE(m_writer.StoreSetting2Data(&t));
-    EXPECT_FALSE(m_writer.IsRecordKept());
-    EXPECT_EQ(TakeLines(LOG_ERROR), LINES{"データベース接続回復"});
+    EXPECT_EQ(TakeLines(LOG_ERROR), LINES{});
     EXPECT_EQ(TakeLines(LOG_SETTING2),
               LINES{"[設定２データ]データ格納完了：Ret = 1, WorkID = W1, OP = 1, Measure = 1"});
     EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(COLLECT_SETTING2)), "1");
+
+    // The next record that meets a lock starts a new wait.
+    ASSERT_EQ(m_client.Exec("LOCK TABLES " + Table(COLLECT_SETTING2) + " WRITE"), "");
+    SETTING_DATA tNext = SettingRecord("W2", 1, 1, 0);
+    EXPECT_EQ(m_writer.StoreRecord(COLLECT_SETTING2, &tNext), CDataToDB::STORE_KEPT);
+    EXPECT_EQ(TakeLines(LOG_SETTING2), LINES{strWait});
+    ASSERT_EQ(m_client.Exec("UNLOCK TABLES"), "");
 }
 
-// A record that fails the same transient way again while the server answers
-// in between is the statement's matter: reported and dropped, so it cannot
-// hold up its kind for ever.
-TEST_F(DataToDbTest, DropsARecordThatFailsTransientlyTwice)
+// A record whose statement loses the link again although the server answered
+// a ping in between is the statement's matter: reported and dropped with a
+// line that says so, so it cannot hold up its kind for ever. Here another
+// session kills the writer's connection while its insert waits for a lock.
+TEST_F(DataToDbTest, DropsARecordThatLosesTheLinkTwice)
 {
     CRingQueue queue(sizeof(MINING_DATA), 4, 0);
     CDataToDBProbe writer;
     writer.Disable();
     ASSERT_TRUE(writer.Init(&queue, NULL, NULL, NULL, NULL, NULL));
-    ASSERT_TRUE(writer.m_MySql.Query("SET SESSION lock_wait_timeout = 0"));
     MINING_DATA t = MiningRecord("W1", 1);
     ASSERT_TRUE(queue.Push(&t, 0));
-    ASSERT_EQ(m_client.Exec("LOCK TABLES " + Table(COLLECT_MINING) + " WRITE"), "");
+    CTestDbClient locker;
+    ASSERT_TRUE(locker.Connect(m_settings));
+    ASSERT_EQ(locker.Exec("BEGIN"), "");
+    ASSERT_EQ(locker.Exec("SELECT * FROM " + Table(COLLECT_MINING) + " FOR UPDATE"), "");
 
-    EXPECT_FALSE(writer.StorePass());
+    // One pass whose insert is killed while it waits.
+    auto killedPass = [&]
+    {
+        BOOL bPass = TRUE;
+        std::thread pass([&] { bPass = writer.StorePass(); });
+        std::string strId;
+        bool bFound = WaitFor(
+            [&]
+            {
+                strId = m_client.Value("SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO " +
+                                       Table(COLLECT_MINING) + " %'");
+                return !strId.empty();
+            },
+            10000);
+        if (bFound)
+            EXPECT_EQ(m_client.Exec("KILL " + strId), "");
+        else
+            locker.Exec("ROLLBACK");
+        pass.join();
+        EXPECT_TRUE(bFound) << "the writer's insert never waited";
+        return bPass;
+    };
+    EXPECT_FALSE(killedPass());
     EXPECT_GT(queue.Peek(NULL), 0) << "kept after the first failure";
-    EXPECT_TRUE(writer.StorePass());
+    EXPECT_TRUE(killedPass());
     EXPECT_EQ(queue.Peek(NULL), 0) << "dropped after the second";
+    ASSERT_EQ(locker.Exec("ROLLBACK"), "");
 
     const std::string strStored = "[マイニングデータ]データ格納完了：Ret = 0, WorkID = W1, OP = 1, ToolNo = 5";
-    const std::string strError =
-        "[マイニングデータ]データベースエラー：Lock wait timeout exceeded; try restarting transaction";
-    EXPECT_EQ(TakeLines(LOG_MINING), (LINES{strStored, strError, strStored, strError}));
-    EXPECT_EQ(TakeLines(LOG_ERROR), (LINES{strError, strError}));
-    ASSERT_EQ(m_client.Exec("UNLOCK TABLES"), "");
+    const std::string strDropped = "[マイニングデータ]データベースエラーが続くためデータを破棄しました";
+    LINES vecMining = TakeLines(LOG_MINING);
+    ASSERT_EQ(vecMining.size(), 5u) << ::testing::PrintToString(vecMining);
+    std::string strError = vecMining[1];
+    EXPECT_EQ(strError.rfind("[マイニングデータ]データベースエラー：", 0), 0u) << strError;
+    EXPECT_EQ(vecMining, (LINES{strStored, strError, strStored, strError, strDropped}));
+    EXPECT_EQ(TakeLines(LOG_ERROR), (LINES{strError, strError, strDropped}));
     EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + Table(COLLECT_MINING)), "0");
 }
 
@@ -510,6 +551,33 @@ TEST_F(DataToDbTest, SleepsBetweenPasses)
     writer.Stop();
 }
 
+// The pass's sleep is a wait on the stop event: a stop during it needs no
+// time to pass, here none at all on the held clock.
+TEST_F(DataToDbTest, AStopEndsThePassesSleepAtOnce)
+{
+    auto pClock = std::make_unique<CFakeClock>(CFakeClock::MANUAL);
+    CRingQueue queue(sizeof(MINING_DATA), 20, 0);
+    CDataToDBProbe writer;
+    writer.Disable();
+    ASSERT_TRUE(writer.Init(&queue, NULL, NULL, NULL, NULL, NULL));
+    writer.Enable();
+    ASSERT_TRUE(writer.Start(-1, 0));
+    ASSERT_TRUE(pClock->WaitForSleepers(1)) << "the writer never slept";
+
+    std::atomic<bool> bStopped{false};
+    std::thread stop(
+        [&]
+        {
+            writer.Stop();
+            bStopped = true;
+        });
+    bool bAtOnce = WaitFor([&] { return bStopped.load(); }, 2000);
+    // The real clock again, which lets a sleep that ignored the stop end.
+    pClock.reset();
+    stop.join();
+    EXPECT_TRUE(bAtOnce) << "the stop waited for the clock";
+}
+
 TEST_F(DataToDbTest, StoresTheQueuedRecordsWhenStopped)
 {
     QUEUED_WRITER t;
@@ -573,8 +641,7 @@ TEST_F(DataToDbDefaultsTest, EveryStoreReportsTheServersRefusal)
     PRODUCTS_INFO_DATA tProducts = ProductsRecord("D", 1);
     EXPECT_FALSE(writer.StoreMiningData(&tMining));
     EXPECT_FALSE(writer.StoreSetting3Data(&tSetting));
-    EXPECT_FALSE(writer.StoreProductsInfoData(&tProducts));
-    EXPECT_FALSE(writer.IsRecordKept());
+    EXPECT_EQ(writer.StoreRecord(COLLECT_PRODUCTINFO, &tProducts), CDataToDB::STORE_REFUSED);
 
     const std::string strSyntax = "You have an error in your SQL syntax";
     LINES vecMining = TakeLines(LOG_MINING);
@@ -604,4 +671,13 @@ TEST_F(DataToDbDefaultsTest, AFailedConnectIsLoggedAndStartsNothing)
     EXPECT_EQ(vecError[0].rfind("MySql制御初期化エラー：Access denied for user", 0), 0u) << vecError[0];
     EXPECT_EQ(vecError[0].find("wrong"), std::string::npos);
     ExpectNoOtherLines(LOG_ERROR);
+
+    // No thread runs then; a pass all the same takes nothing off a queue,
+    // since nothing could say where the record went.
+    MINING_DATA t = MiningRecord("W1", 1);
+    ASSERT_TRUE(queue.Push(&t, 0));
+    EXPECT_FALSE(writer.StorePass());
+    EXPECT_GT(queue.Peek(NULL), 0);
+    for (int n = LOG_ERROR; n <= LOG_PRODUCTINFO; n++)
+        EXPECT_EQ(TakeLines(n), LINES{}) << n;
 }

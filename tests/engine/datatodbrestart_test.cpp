@@ -5,84 +5,15 @@
 
 #include "engine/ringqueue.h"
 #include "tests/engine/datatodb_fixture.h"
+#include "tests/engine/datatodb_server.h"
 
 #include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <sstream>
 #include <thread>
 
 namespace
 {
 typedef std::vector<std::string> LINES;
-
-// scripts/testdb of this source tree.
-std::string TestDbScript()
-{
-    std::string strFile = __FILE__;
-    for (int i = 0; i < 3; i++)
-        strFile = strFile.substr(0, strFile.rfind('/'));
-    return strFile + "/scripts/testdb";
-}
-
-// Runs scripts/testdb with a command and the server's folder and reads the
-// settings it prints; a failure is a test failure when bReport is set.
-bool RunTestDb(const std::string &strCommand, const std::string &strDir, TEST_DB_SETTINGS *pSettings,
-               bool bReport = true)
-{
-    std::string strLine = "'" + TestDbScript() + "' " + strCommand + " '" + strDir + "' 2>&1";
-    FILE *tpPipe = popen(strLine.c_str(), "r");
-    if (tpPipe == NULL)
-        return false;
-    std::string strOut;
-    char szBuf[512];
-    while (fgets(szBuf, sizeof(szBuf), tpPipe) != NULL)
-        strOut += szBuf;
-    if (pclose(tpPipe) != 0)
-    {
-        if (!bReport)
-            return false;
-        std::ifstream isInstall(strDir + "/install.log"), isError(strDir + "/error.log");
-        ADD_FAILURE() << strCommand << ": " << strOut << "\ninstall.log:\n"
-                      << isInstall.rdbuf() << "\nerror.log:\n"
-                      << isError.rdbuf();
-        return false;
-    }
-    std::istringstream is(strOut);
-    for (std::string str; std::getline(is, str);)
-    {
-        size_t n = str.find('=');
-        if (n == std::string::npos)
-            continue;
-        std::string strKey = str.substr(0, n), strValue = str.substr(n + 1);
-        if (strKey == "PLOVANTE_TEST_DB_HOST")
-            pSettings->strHost = strValue;
-        else if (strKey == "PLOVANTE_TEST_DB_PORT")
-            pSettings->nPort = atoi(strValue.c_str());
-        else if (strKey == "PLOVANTE_TEST_DB_USER")
-            pSettings->strUser = strValue;
-        else if (strKey == "PLOVANTE_TEST_DB_PASSWORD")
-            pSettings->strPassword = strValue;
-        else if (strKey == "PLOVANTE_TEST_DB_NAME")
-            pSettings->strName = strValue;
-    }
-    return pSettings->nPort > 0;
-}
-
-template <class F> bool WaitFor(F fnDone, int nMilliseconds)
-{
-    auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-    while (!fnDone())
-    {
-        if (std::chrono::steady_clock::now() > tEnd)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 class DataToDbRestartTest : public WriterDbFixture
 {
@@ -91,17 +22,8 @@ protected:
     {
         TEST_DB_SETTINGS shared;
         REQUIRE_TEST_DB(&shared);
-        // A short path: the server's socket lives in it.
-        char szDir[] = "/tmp/plvdbXXXXXX";
-        ASSERT_NE(mkdtemp(szDir), nullptr);
-        m_strServerDir = szDir;
         TEST_DB_SETTINGS own;
-        // The server's bootstrap has been seen to crash now and then on a
-        // loaded machine; a second try starts it afresh.
-        if (!RunTestDb("start", m_strServerDir, &own, false))
-        {
-            ASSERT_TRUE(RunTestDb("start", m_strServerDir, &own));
-        }
+        ASSERT_TRUE(m_server.Start(&own));
         SetUpWriter(true, &own);
         if (HasFatalFailure())
             return;
@@ -114,39 +36,7 @@ protected:
     {
         m_writer.Stop();
         WriterDbFixture::TearDown();
-        if (!m_strServerDir.empty())
-        {
-            // Its data is thrown away: no need for an orderly shutdown.
-            KillServer();
-            std::string strRemove = "rm -rf '" + m_strServerDir + "'";
-            EXPECT_EQ(system(strRemove.c_str()), 0);
-        }
-    }
-
-    // SIGKILL to the server by the pid its start left in its folder, once it
-    // is sure that pid is still that server; returns when it has ended, so
-    // no record pushed afterwards can still reach it.
-    void KillServer()
-    {
-        std::ifstream is(m_strServerDir + "/pid");
-        pid_t pid = 0;
-        is >> pid;
-        std::ifstream isCmd("/proc/" + std::to_string(pid) + "/cmdline");
-        std::string strCmd((std::istreambuf_iterator<char>(isCmd)), std::istreambuf_iterator<char>());
-        if (pid > 0 && strCmd.find(m_strServerDir) != std::string::npos && kill(pid, SIGKILL) == 0)
-        {
-            EXPECT_TRUE(WaitFor([&] { return !IsAlive(pid); }, 5000)) << "the server outlived its kill";
-        }
-    }
-
-    // A zombie has ended: nobody may reap the server, which its start left
-    // to the init process.
-    static bool IsAlive(pid_t pid)
-    {
-        std::ifstream isStat("/proc/" + std::to_string(pid) + "/stat");
-        std::string strStat((std::istreambuf_iterator<char>(isStat)), std::istreambuf_iterator<char>());
-        size_t n = strStat.rfind(')');
-        return n != std::string::npos && n + 2 < strStat.size() && strStat[n + 2] != 'Z';
+        m_server.Remove();
     }
 
     // Only once the writer's thread has stopped: it is the queues' consumer.
@@ -179,7 +69,7 @@ protected:
         ASSERT_TRUE(m_aQueue[COLLECT_PRODUCTINFO].Push(&t, 0));
     }
 
-    std::string m_strServerDir;
+    CPrivateTestDb m_server;
     CRingQueue m_aQueue[COLLECT_COUNT] = {{sizeof(MINING_DATA), 20, 0}, {sizeof(SETTING_DATA), 5, 0},
                                           {sizeof(SETTING_DATA), 5, 0}, {sizeof(SETTING_DATA), 5, 0},
                                           {sizeof(SETTING_DATA), 5, 0}, {sizeof(PRODUCTS_INFO_DATA), 10, 0}};
@@ -195,7 +85,7 @@ TEST_F(DataToDbRestartTest, LosesNothingWhenTheServerRestarts)
     PushMining("before");
     ASSERT_TRUE(WaitFor([&] { return !TakeLines(LOG_MINING).empty(); }, 2000));
 
-    KillServer();
+    m_server.Kill();
     PushMining("表示1");
     PushMining("表示2");
     PushSetting(COLLECT_SETTING1, "S1", 1);
@@ -207,10 +97,12 @@ TEST_F(DataToDbRestartTest, LosesNothingWhenTheServerRestarts)
     LINES vecOutage = TakeLines(LOG_ERROR);
     ASSERT_EQ(vecOutage.size(), 1u) << "one failure line for the whole outage";
     EXPECT_EQ(vecOutage[0].rfind("[マイニングデータ]データベースエラー：", 0), 0u) << vecOutage[0];
-    EXPECT_GT(m_aQueue[COLLECT_MINING].Peek(NULL), 0);
+    // From the producer's side, as the writer's thread still consumes: the
+    // newest mining record is still queued.
+    EXPECT_GT(m_aQueue[COLLECT_MINING].PeekBack(1, NULL), 0);
 
     TEST_DB_SETTINGS again;
-    ASSERT_TRUE(RunTestDb("restart", m_strServerDir, &again));
+    ASSERT_TRUE(m_server.Restart(&again));
     ASSERT_EQ(again.nPort, m_settings.nPort);
     ASSERT_TRUE(WaitFor(
         [&]
@@ -251,7 +143,7 @@ TEST_F(DataToDbRestartTest, LosesNothingWhenTheServerRestarts)
 
 TEST_F(DataToDbRestartTest, CountsWhatItCouldNotStoreAtTheStop)
 {
-    KillServer();
+    m_server.Kill();
     PushMining("M1");
     PushMining("M2");
     PushSetting(COLLECT_SETTING2, "S2", 0);

@@ -227,17 +227,29 @@ TEST(MySqlControlTest, KeepsSettingsOfTheParameterStoreWhole)
     EXPECT_EQ(std::string(db.m_szPassword), std::string(szLong40, 29));
 }
 
+// A lost link keeps the record for the next pass, a lock keeps it too but is
+// no outage, anything else is the statement's fault. Of the library's own
+// range from 5000 only its read and write errors on the link (5013, 5014)
+// are a lost link; 3058 is the deadlock of a user-level lock (GET_LOCK),
+// which the writer never takes.
 TEST(MySqlControlTest, TellsConnectionErrorsFromStatementErrors)
 {
     static const struct
     {
         UINT nErrno;
         BOOL bConnection;
+        BOOL bLock;
     } s_aCases[] = {
-        {2000, TRUE},  {2002, TRUE},  {2003, TRUE},  {2006, TRUE},  {2013, TRUE},  {2055, TRUE},  {2999, TRUE},
-        {1053, TRUE},  {1205, TRUE},  {1213, TRUE},  {1927, TRUE},  {4031, TRUE},  {0, FALSE},    {1054, FALSE},
-        {1062, FALSE}, {1064, FALSE}, {1146, FALSE}, {1366, FALSE}, {1406, FALSE}, {1999, FALSE}, {3000, FALSE},
+        {2000, TRUE, FALSE},  {2002, TRUE, FALSE},  {2003, TRUE, FALSE},  {2006, TRUE, FALSE},  {2013, TRUE, FALSE},
+        {2055, TRUE, FALSE},  {2999, TRUE, FALSE},  {1053, TRUE, FALSE},  {1927, TRUE, FALSE},  {4031, TRUE, FALSE},
+        {5013, TRUE, FALSE},  {5014, TRUE, FALSE},  {5000, FALSE, FALSE}, {5012, FALSE, FALSE}, {5015, FALSE, FALSE},
+        {5026, FALSE, FALSE}, {1205, FALSE, TRUE},  {1213, FALSE, TRUE},  {3058, FALSE, FALSE}, {0, FALSE, FALSE},
+        {1054, FALSE, FALSE}, {1062, FALSE, FALSE}, {1064, FALSE, FALSE}, {1146, FALSE, FALSE}, {1366, FALSE, FALSE},
+        {1406, FALSE, FALSE}, {1999, FALSE, FALSE}, {3000, FALSE, FALSE},
     };
     for (const auto &c : s_aCases)
+    {
         EXPECT_EQ(CMySqlControl::IsConnectionError(c.nErrno), c.bConnection) << c.nErrno;
+        EXPECT_EQ(CMySqlControl::IsLockError(c.nErrno), c.bLock) << c.nErrno;
+    }
 }
