@@ -6,12 +6,258 @@
 #include "platform/mbcs.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace
 {
 
 const int c_nChunk = 512;
+const size_t c_nBlock = 1 << 16;
+const int c_nFixedSpans = 32;
+
+// Where one column lies in the stored line. Each of nQuotes doubled quotes
+// inside stands for one quote, so the column holds nLength - nQuotes bytes.
+struct COLUMN_SPAN
+{
+    int nStart;
+    int nLength;
+    int nQuotes;
+};
+
+// The spans of one line: the first ones in place, so a usual line allocates
+// nothing for them; the rest in a vector that grows with the columns found.
+class CColumnSpans
+{
+public:
+    void Add(int nStart, int nLength, int nQuotes)
+    {
+        COLUMN_SPAN tSpan = {nStart, nLength, nQuotes};
+        if (m_nCount < c_nFixedSpans)
+            m_atFixed[m_nCount] = tSpan;
+        else
+            m_vecMore.push_back(tSpan);
+        m_nCount++;
+    }
+    int GetCount() const
+    {
+        return m_nCount;
+    }
+    const COLUMN_SPAN &operator[](int nIndex) const
+    {
+        return nIndex < c_nFixedSpans ? m_atFixed[nIndex] : m_vecMore[nIndex - c_nFixedSpans];
+    }
+
+private:
+    COLUMN_SPAN m_atFixed[c_nFixedSpans];
+    std::vector<COLUMN_SPAN> m_vecMore;
+    int m_nCount = 0;
+};
+
+// The separator at or after psz, or the terminator. psz is a character
+// start, so a trail byte is never taken for the separator.
+const char *FindSeparator(const char *psz, char cSeparator)
+{
+    while (*psz != '\0' && *psz != cSeparator)
+        psz = Cp932Next(psz);
+    return psz;
+}
+
+// From the byte after an opening quote to the closing quote, or to the
+// terminator when there is none; counts the doubled quotes on the way.
+const char *FindClosingQuote(const char *psz, int &nQuotes)
+{
+    nQuotes = 0;
+    while (*psz != '\0')
+    {
+        if (*psz == '"')
+        {
+            if (psz[1] != '"')
+                break;
+            nQuotes++;
+            psz += 2;
+            continue;
+        }
+        psz = Cp932Next(psz);
+    }
+    return psz;
+}
+
+// A quoted column's text: the raw bytes with each doubled quote made one.
+// The walk is the one FindClosingQuote made, so a quote byte after a lead
+// byte stays that character's second byte.
+void UnquoteColumn(CString &strColumn, const char *pRaw, const COLUMN_SPAN &tSpan)
+{
+    char *pOut = strColumn.GetBufferSetLength(tSpan.nLength - tSpan.nQuotes);
+    const char *p = pRaw + tSpan.nStart;
+    const char *pEnd = p + tSpan.nLength;
+    while (p < pEnd)
+    {
+        if (*p == '"')
+        {
+            *pOut++ = '"';
+            p += 2;
+            continue;
+        }
+        for (const char *pNext = Cp932Next(p); p < pNext;)
+            *pOut++ = *p++;
+    }
+}
+
+// Removes every TAB that is a character of its own, as CString::Remove
+// does: a TAB after a lead byte is that character's second byte. Returns the
+// new length.
+int RemoveTabs(char *p, int nLength)
+{
+    if (memchr(p, '\t', nLength) == NULL)
+        return nLength;
+    int nOut = 0;
+    int nIn = 0;
+    while (nIn < nLength)
+    {
+        int nChar = (int)Cp932CharLengthN(p + nIn, nLength - nIn);
+        if (nChar == 1 && p[nIn] == '\t')
+        {
+            nIn++;
+            continue;
+        }
+        while (nChar-- > 0)
+            p[nOut++] = p[nIn++];
+    }
+    return nOut;
+}
+
+// The lines of a file as ReadLines gives them, taken from large binary
+// blocks: a CR before a LF is dropped, as the text-mode stream drops it,
+// and a NUL byte cuts its line where ReadLine's 512-byte chunks cut it.
+class CCsvBlockReader
+{
+public:
+    explicit CCsvBlockReader(FILE *tpFile) : m_tpFile(tpFile), m_nSize(c_nBlock), m_pBuffer(new char[c_nBlock])
+    {
+    }
+
+    // The next line, without its line end, in the reader's buffer until the
+    // next call; FALSE at the end of the file and at a line that a NUL
+    // byte starts.
+    BOOL Next(char *&pLine, int &nLength)
+    {
+        if (m_bStopped || (!m_bInLine && !FindLine()))
+            return FALSE;
+        size_t nLeft = m_nLineEnd - m_nCut;
+        const char *pNul = (const char *)memchr(m_pBuffer.get() + m_nCut, '\0', nLeft);
+        pLine = m_pBuffer.get() + m_nCut;
+        if (pNul == NULL)
+        {
+            nLength = (int)nLeft;
+            EndLine();
+            return TRUE;
+        }
+        size_t nBefore = pNul - pLine;
+        if (nBefore == 0)
+        {
+            m_bStopped = TRUE;
+            return FALSE;
+        }
+        // The rest of the chunk that holds the NUL is lost; what follows it
+        // comes as the next line.
+        nLength = (int)nBefore;
+        size_t nNext = m_nCut + (nBefore / c_nChunk + 1) * c_nChunk;
+        if (nNext < m_nFoldedEnd)
+            m_nCut = nNext;
+        else
+            EndLine();
+        return TRUE;
+    }
+
+private:
+    // Finds the line that starts at m_nPos, reading blocks until its LF or
+    // the end of the file; FALSE when no byte is left.
+    BOOL FindLine()
+    {
+        const char *pLf = NULL;
+        while ((pLf = (const char *)memchr(m_pBuffer.get() + m_nScanned, '\n', m_nEnd - m_nScanned)) == NULL)
+        {
+            m_nScanned = m_nEnd;
+            if (!ReadBlock())
+                break;
+        }
+        if (pLf == NULL && m_nPos == m_nEnd)
+            return FALSE;
+        if (pLf != NULL)
+        {
+            size_t nLf = pLf - m_pBuffer.get();
+            m_nLineEnd = (nLf > m_nPos && m_pBuffer[nLf - 1] == '\r') ? nLf - 1 : nLf;
+            // In the folded text the LF follows the line's last byte.
+            m_nFoldedEnd = m_nLineEnd + 1;
+            m_nNextLine = nLf + 1;
+        }
+        else
+        {
+            m_nLineEnd = m_nEnd;
+            m_nFoldedEnd = m_nEnd;
+            m_nNextLine = m_nEnd;
+        }
+        m_nCut = m_nPos;
+        m_bInLine = TRUE;
+        return TRUE;
+    }
+
+    void EndLine()
+    {
+        m_bInLine = FALSE;
+        m_nPos = m_nNextLine;
+        m_nScanned = m_nNextLine;
+    }
+
+    // Moves the unread bytes to the front, grows the buffer when they fill
+    // it (a line of any length), and reads one block after them.
+    BOOL ReadBlock()
+    {
+        if (m_bEnd)
+            return FALSE;
+        size_t nUnread = m_nEnd - m_nPos;
+        if (nUnread == m_nSize)
+        {
+            std::unique_ptr<char[]> pBigger(new char[m_nSize * 2]);
+            memcpy(pBigger.get(), m_pBuffer.get() + m_nPos, nUnread);
+            m_pBuffer.swap(pBigger);
+            m_nSize *= 2;
+        }
+        else if (m_nPos > 0)
+            memmove(m_pBuffer.get(), m_pBuffer.get() + m_nPos, nUnread);
+        m_nScanned -= m_nPos;
+        m_nPos = 0;
+        m_nEnd = nUnread;
+        size_t nRead = fread(m_pBuffer.get() + m_nEnd, 1, m_nSize - m_nEnd, m_tpFile);
+        if (nRead == 0)
+        {
+            m_bEnd = TRUE;
+            return FALSE;
+        }
+        m_nEnd += nRead;
+        return TRUE;
+    }
+
+    FILE *m_tpFile;
+    size_t m_nSize;
+    std::unique_ptr<char[]> m_pBuffer;
+    // Unread bytes are m_nPos to m_nEnd; no LF lies before m_nScanned.
+    size_t m_nPos = 0;
+    size_t m_nEnd = 0;
+    size_t m_nScanned = 0;
+    BOOL m_bEnd = FALSE;
+    BOOL m_bStopped = FALSE;
+    // The line being handed out: its bytes end at m_nLineEnd, its folded
+    // text (LF included) at m_nFoldedEnd, the next line starts at
+    // m_nNextLine; m_nCut is where the part still to come starts.
+    BOOL m_bInLine = FALSE;
+    size_t m_nLineEnd = 0;
+    size_t m_nFoldedEnd = 0;
+    size_t m_nNextLine = 0;
+    size_t m_nCut = 0;
+};
 
 } // namespace
 
@@ -73,7 +319,27 @@ int CCsv::SetLine(const char *pszText)
             break;
         p = Cp932Next(p);
     }
-    m_strLine = CString(pszText, (int)(p - pszText));
+    m_strLine.SetString(pszText, (int)(p - pszText));
+    Split();
+    return GetCount();
+}
+
+int CCsv::SetLineText(const char *pch, int nLength)
+{
+    m_arColumn.RemoveAll();
+    // The last byte is a CR of its own, not a lead byte's second byte, when
+    // an even run of lead-range bytes stands before it: the byte before
+    // that run is a single character or a second byte, so a character
+    // starts right after it and the run pairs off from there.
+    if (nLength > 0 && pch[nLength - 1] == '\r')
+    {
+        int nLeads = 0;
+        while (nLeads < nLength - 1 && IsCp932LeadByte((BYTE)pch[nLength - 2 - nLeads]))
+            nLeads++;
+        if (nLeads % 2 == 0)
+            nLength--;
+    }
+    m_strLine.SetString(pch, nLength);
     Split();
     return GetCount();
 }
@@ -84,73 +350,41 @@ void CCsv::Split()
     if (nLength == 0)
         return;
     const char *psz = m_strLine;
-    // Every column but the last ends at a separator, so the columns are
-    // made in place in an array of that many, never copied in: a line of a
-    // 50 MB file must not pay for a copy of every column.
-    int nMaxColumns = 1;
-    for (const char *p = psz; (p = strchr(p, m_cSeparator)) != NULL; p++)
-        nMaxColumns++;
-    m_arColumn.SetSize(nMaxColumns);
-
-    int nColumns = 0;
+    const char *pEnd = psz + nLength;
+    CColumnSpans spans;
     BOOL bComma = FALSE;
-    int nPos = 0;
-    while (nPos < nLength)
+    const char *p = psz;
+    while (p < pEnd)
     {
-        CString &strColumn = m_arColumn[nColumns++];
-        int nEnd = (psz[nPos] == '"') ? ReadQuoted(nPos + 1, strColumn) : ReadUnquoted(nPos, strColumn);
-        bComma = (nEnd < nLength && psz[nEnd] == ',');
-        nPos = nEnd + 1;
-    }
-    if (bComma)
-        nColumns++;
-    m_arColumn.SetSize(nColumns);
-}
-
-int CCsv::FindSeparator(int nPos) const
-{
-    const char *psz = m_strLine;
-    const char *p = psz + nPos;
-    while (*p != '\0' && *p != m_cSeparator)
-        p = Cp932Next(p);
-    return (int)(p - psz);
-}
-
-int CCsv::ReadUnquoted(int nPos, CString &strColumn)
-{
-    int nEnd = FindSeparator(nPos);
-    strColumn.SetString((const char *)m_strLine + nPos, nEnd - nPos);
-    return nEnd;
-}
-
-int CCsv::ReadQuoted(int nPos, CString &strColumn)
-{
-    const char *psz = m_strLine;
-    int nLength = m_strLine.GetLength();
-    char *pOut = strColumn.GetBuffer(nLength - nPos + 1);
-    int nOut = 0;
-    const char *p = psz + nPos;
-    int nEnd = nLength;
-    while (*p != '\0')
-    {
+        const char *pFieldEnd;
         if (*p == '"')
         {
-            if (p[1] == '"')
-            {
-                pOut[nOut++] = '"';
-                p += 2;
-                continue;
-            }
+            int nQuotes = 0;
+            const char *pClose = FindClosingQuote(p + 1, nQuotes);
+            spans.Add((int)(p + 1 - psz), (int)(pClose - p - 1), nQuotes);
             // Text between the closing quote and the next separator is dropped.
-            nEnd = FindSeparator((int)(p + 1 - psz));
-            break;
+            pFieldEnd = (*pClose == '"') ? FindSeparator(pClose + 1, m_cSeparator) : pClose;
         }
-        const char *pNext = Cp932Next(p);
-        while (p < pNext)
-            pOut[nOut++] = *p++;
+        else
+        {
+            pFieldEnd = FindSeparator(p, m_cSeparator);
+            spans.Add((int)(p - psz), (int)(pFieldEnd - p), 0);
+        }
+        bComma = (pFieldEnd < pEnd && *pFieldEnd == ',');
+        p = pFieldEnd + 1;
     }
-    strColumn.ReleaseBuffer(nOut);
-    return nEnd;
+    if (bComma)
+        spans.Add(nLength, 0, 0);
+
+    m_arColumn.SetSize(spans.GetCount());
+    for (int i = 0; i < spans.GetCount(); i++)
+    {
+        const COLUMN_SPAN &tSpan = spans[i];
+        if (tSpan.nQuotes == 0)
+            m_arColumn[i].SetString(psz + tSpan.nStart, tSpan.nLength);
+        else
+            UnquoteColumn(m_arColumn[i], psz, tSpan);
+    }
 }
 
 CString CCsv::GetLine() const
@@ -421,25 +655,22 @@ void CCsvFile::SetFileName(const char *pszPath)
 BOOL CCsvFile::Read()
 {
     m_arCsv.RemoveAll();
-    CStringArray arLines;
-    if (!ReadLines(arLines) || arLines.GetSize() == 0)
+    FILE *tpFile = NULL;
+    if (fopen_s(&tpFile, m_strFileName, "rb") != 0 || tpFile == NULL)
         return FALSE;
-    m_arCsv.SetSize(arLines.GetSize());
-    for (INT_PTR i = 0; i < arLines.GetSize(); i++)
+    CCsvBlockReader reader(tpFile);
+    char *pLine = NULL;
+    int nLength = 0;
+    while (reader.Next(pLine, nLength))
     {
         // TABs go wherever they stand, inside quotes too.
-        CString &strLine = arLines[i];
-        if (strchr(strLine, '\t') != NULL)
-            strLine.Remove('\t');
-        // Each row is parsed in its place rather than copied in.
-        m_arCsv[i] = CCsv(',');
-        m_arCsv[i].SetLine(strLine);
-        // The row holds its own copy; giving the text back now lets the
-        // rows still to come reuse its memory.
-        strLine.Empty();
-        strLine.FreeExtra();
+        nLength = RemoveTabs(pLine, nLength);
+        INT_PTR nRow = m_arCsv.GetSize();
+        m_arCsv.SetSize(nRow + 1);
+        m_arCsv[nRow].SetLineText(pLine, nLength);
     }
-    return TRUE;
+    fclose(tpFile);
+    return m_arCsv.GetSize() > 0;
 }
 
 BOOL CCsvFile::Write()
@@ -447,9 +678,8 @@ BOOL CCsvFile::Write()
     CStringArray arLines;
     for (INT_PTR i = 0; i < m_arCsv.GetSize(); i++)
     {
-        CCsv csv = m_arCsv[i];
         CString strLine;
-        csv.MakeLine(&strLine, TRUE);
+        m_arCsv[i].MakeLine(&strLine, TRUE);
         arLines.Add(strLine);
     }
     return WriteLines(arLines);
@@ -460,7 +690,7 @@ int CCsvFile::GetCount() const
     return (int)m_arCsv.GetSize();
 }
 
-CCsv CCsvFile::GetAt(int nIndex) const
+const CCsv &CCsvFile::GetAt(int nIndex) const
 {
     return m_arCsv.GetAt(nIndex);
 }
