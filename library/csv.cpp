@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "platform/mbcs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -55,33 +57,82 @@ private:
     int m_nCount = 0;
 };
 
-// The separator at or after psz, or the terminator. psz is a character
-// start, so a trail byte is never taken for the separator.
-const char *FindSeparator(const char *psz, char cSeparator)
+// The bytes of an 8-byte word that equal ch or lie from 0x80 up (where every
+// lead byte lies), as a mask of their top bits. The lowest flag is exact: a
+// borrow of the equality test only runs towards higher bytes.
+inline uint64_t FlagBytes(const char *p, uint64_t ullCh)
 {
-    while (*psz != '\0' && *psz != cSeparator)
-        psz = Cp932Next(psz);
-    return psz;
+    const uint64_t c_ullOnes = 0x0101010101010101ull;
+    uint64_t ullWord;
+    memcpy(&ullWord, p, sizeof(ullWord));
+    uint64_t ullX = ullWord ^ ullCh;
+    return (ullWord | ((ullX - c_ullOnes) & ~ullX)) & 0x8080808080808080ull;
 }
 
-// From the byte after an opening quote to the closing quote, or to the
-// terminator when there is none; counts the doubled quotes on the way.
-const char *FindClosingQuote(const char *psz, int &nQuotes)
+// Offset of the first flagged byte in memory order.
+inline int FirstFlaggedByte(uint64_t ullFlags)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return __builtin_ctzll(ullFlags) / 8;
+#else
+    return __builtin_clzll(ullFlags) / 8;
+#endif
+}
+
+// The first byte at or after p that is ch or from 0x80 up, or pEnd. The
+// bytes passed over are single-byte characters other than ch, so p stays on
+// a character start.
+inline const char *SkipPlainBytes(const char *p, const char *pEnd, char ch)
+{
+    const uint64_t ullCh = 0x0101010101010101ull * (BYTE)ch;
+    while (pEnd - p >= 8)
+    {
+        uint64_t ullFlags = FlagBytes(p, ullCh);
+        if (ullFlags != 0)
+            return p + FirstFlaggedByte(ullFlags);
+        p += 8;
+    }
+    while (p < pEnd && *p != ch && (BYTE)*p < 0x80)
+        p++;
+    return p;
+}
+
+// The separator at or after p, or pEnd (the terminator of a text that holds
+// no other NUL). p is a character start, so a trail byte is never taken for
+// the separator.
+const char *FindSeparator(const char *p, const char *pEnd, char cSeparator)
+{
+    for (;;)
+    {
+        p = SkipPlainBytes(p, pEnd, cSeparator);
+        if (p >= pEnd)
+            return pEnd;
+        if (*p == cSeparator)
+            return p;
+        p = Cp932Next(p);
+    }
+}
+
+// From the byte after an opening quote to the closing quote, or to pEnd
+// when there is none; counts the doubled quotes on the way.
+const char *FindClosingQuote(const char *p, const char *pEnd, int &nQuotes)
 {
     nQuotes = 0;
-    while (*psz != '\0')
+    for (;;)
     {
-        if (*psz == '"')
+        p = SkipPlainBytes(p, pEnd, '"');
+        if (p >= pEnd)
+            return pEnd;
+        if (*p == '"')
         {
-            if (psz[1] != '"')
-                break;
+            if (p[1] != '"')
+                return p;
             nQuotes++;
-            psz += 2;
+            p += 2;
             continue;
         }
-        psz = Cp932Next(psz);
+        p = Cp932Next(p);
     }
-    return psz;
 }
 
 // A quoted column's text: the raw bytes with each doubled quote made one.
@@ -134,7 +185,10 @@ int RemoveTabs(char *p, int nLength)
 class CCsvBlockReader
 {
 public:
-    explicit CCsvBlockReader(FILE *tpFile) : m_tpFile(tpFile), m_nSize(c_nBlock), m_pBuffer(new char[c_nBlock])
+    // A small file is read in one block of its own size.
+    CCsvBlockReader(FILE *tpFile, size_t nFileSize)
+        : m_tpFile(tpFile), m_nSize(std::min(std::max(nFileSize + 1, (size_t)c_nChunk), c_nBlock)),
+          m_pBuffer(new char[m_nSize])
     {
     }
 
@@ -339,7 +393,7 @@ int CCsv::SetLineText(const char *pch, int nLength)
         if (nLeads % 2 == 0)
             nLength--;
     }
-    m_strLine.SetString(pch, nLength);
+    m_strLine = CString(pch, nLength);
     Split();
     return GetCount();
 }
@@ -360,14 +414,14 @@ void CCsv::Split()
         if (*p == '"')
         {
             int nQuotes = 0;
-            const char *pClose = FindClosingQuote(p + 1, nQuotes);
+            const char *pClose = FindClosingQuote(p + 1, pEnd, nQuotes);
             spans.Add((int)(p + 1 - psz), (int)(pClose - p - 1), nQuotes);
             // Text between the closing quote and the next separator is dropped.
-            pFieldEnd = (*pClose == '"') ? FindSeparator(pClose + 1, m_cSeparator) : pClose;
+            pFieldEnd = (pClose < pEnd) ? FindSeparator(pClose + 1, pEnd, m_cSeparator) : pEnd;
         }
         else
         {
-            pFieldEnd = FindSeparator(p, m_cSeparator);
+            pFieldEnd = FindSeparator(p, pEnd, m_cSeparator);
             spans.Add((int)(p - psz), (int)(pFieldEnd - p), 0);
         }
         bComma = (pFieldEnd < pEnd && *pFieldEnd == ',');
@@ -381,7 +435,7 @@ void CCsv::Split()
     {
         const COLUMN_SPAN &tSpan = spans[i];
         if (tSpan.nQuotes == 0)
-            m_arColumn[i].SetString(psz + tSpan.nStart, tSpan.nLength);
+            m_arColumn[i] = CString(psz + tSpan.nStart, tSpan.nLength);
         else
             UnquoteColumn(m_arColumn[i], psz, tSpan);
     }
@@ -658,7 +712,13 @@ BOOL CCsvFile::Read()
     FILE *tpFile = NULL;
     if (fopen_s(&tpFile, m_strFileName, "rb") != 0 || tpFile == NULL)
         return FALSE;
-    CCsvBlockReader reader(tpFile);
+    // The size only chooses the first block; the reading goes to the end of
+    // the file whatever it is.
+    long nFileSize = -1;
+    if (fseek(tpFile, 0, SEEK_END) == 0)
+        nFileSize = ftell(tpFile);
+    rewind(tpFile);
+    CCsvBlockReader reader(tpFile, nFileSize >= 0 ? (size_t)nFileSize : c_nBlock);
     char *pLine = NULL;
     int nLength = 0;
     while (reader.Next(pLine, nLength))

@@ -392,6 +392,10 @@ TEST_F(CsvFileTest, ReadsEveryLineAsARow)
         {"a\tb,\"c\td\"\n", {{"ab", "cd"}}},              // every TAB goes, inside quotes too
         {std::string("x,y\n\0z\n", 7), {{"x", "y"}}},     // a NUL first byte ends the file
         {std::string("x\0y,z\n1\n", 9), {{"x"}, {"1"}}},  // a later NUL cuts its line
+        {"\x81\tb,c\n", {{"\x81\tb", "c"}}},                 // a TAB after a lead byte is its second byte
+        // A NUL loses the rest of its 512-byte chunk; the line's bytes after
+        // that chunk come as a row of their own.
+        {std::string(100, 'x') + '\0' + std::string(499, 'x') + "\n", {{std::string(100, 'x')}, {std::string(88, 'x')}}},
     };
     for (const auto &c : s_aCases)
     {
