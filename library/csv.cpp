@@ -18,6 +18,10 @@ namespace
 const int c_nChunk = 512;
 const size_t c_nBlock = 1 << 16;
 const int c_nFixedSpans = 32;
+// A row made ahead costs sizeof(CCsv) bytes (80 here) before its line is
+// read: guessing at most one per 32 bytes of a file keeps a wrong guess
+// within a few bytes per byte of the file.
+const size_t c_nBytesPerGuessedLine = 32;
 
 // Where one column lies in the stored line. Each of nQuotes doubled quotes
 // inside stands for one quote, so the column holds nLength - nQuotes bytes.
@@ -223,6 +227,24 @@ public:
         else
             EndLine();
         return TRUE;
+    }
+
+    // How many lines the file may hold, judged from its first block: exact
+    // when the block holds the whole file, else the block's share of the
+    // file times its lines, a sixteenth more, and at most one line per
+    // c_nBytesPerGuessedLine bytes of the file.
+    size_t GuessLineCount(size_t nFileSize)
+    {
+        if (m_nEnd == 0)
+            ReadBlock();
+        size_t nLines = 0;
+        for (const char *p = m_pBuffer.get(), *pEnd = p + m_nEnd; (p = (const char *)memchr(p, '\n', pEnd - p)) != NULL;
+             p++)
+            nLines++;
+        if (m_bEnd || m_nEnd >= nFileSize)
+            return nLines + 1;
+        size_t nGuess = (size_t)((double)nLines * ((double)nFileSize / (double)m_nEnd) * 17.0 / 16.0) + 1;
+        return std::min(nGuess, nFileSize / c_nBytesPerGuessedLine + 1);
     }
 
 private:
@@ -718,19 +740,25 @@ BOOL CCsvFile::Read()
     if (fseek(tpFile, 0, SEEK_END) == 0)
         nFileSize = ftell(tpFile);
     rewind(tpFile);
-    CCsvBlockReader reader(tpFile, nFileSize >= 0 ? (size_t)nFileSize : c_nBlock);
+    size_t nSize = nFileSize >= 0 ? (size_t)nFileSize : c_nBlock;
+    CCsvBlockReader reader(tpFile, nSize);
+    // Making the rows ahead spares a large file the doubling of its row
+    // array, each time a move of every row into fresh memory.
+    m_arCsv.SetSize((INT_PTR)reader.GuessLineCount(nSize));
+    INT_PTR nRows = 0;
     char *pLine = NULL;
     int nLength = 0;
     while (reader.Next(pLine, nLength))
     {
         // TABs go wherever they stand, inside quotes too.
         nLength = RemoveTabs(pLine, nLength);
-        INT_PTR nRow = m_arCsv.GetSize();
-        m_arCsv.SetSize(nRow + 1);
-        m_arCsv[nRow].SetLineText(pLine, nLength);
+        if (nRows == m_arCsv.GetSize())
+            m_arCsv.SetSize(nRows + 1);
+        m_arCsv[nRows++].SetLineText(pLine, nLength);
     }
     fclose(tpFile);
-    return m_arCsv.GetSize() > 0;
+    m_arCsv.SetSize(nRows);
+    return nRows > 0;
 }
 
 BOOL CCsvFile::Write()
