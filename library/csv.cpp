@@ -39,11 +39,19 @@ class CColumnSpans
 public:
     void Add(int nStart, int nLength, int nQuotes)
     {
-        COLUMN_SPAN tSpan = {nStart, nLength, nQuotes};
+        // Filled field by field in place: a span built first and copied whole
+        // is read back before its stores have landed.
+        COLUMN_SPAN *pSpan;
         if (m_nCount < c_nFixedSpans)
-            m_atFixed[m_nCount] = tSpan;
+            pSpan = &m_atFixed[m_nCount];
         else
-            m_vecMore.push_back(tSpan);
+        {
+            m_vecMore.emplace_back();
+            pSpan = &m_vecMore.back();
+        }
+        pSpan->nStart = nStart;
+        pSpan->nLength = nLength;
+        pSpan->nQuotes = nQuotes;
         m_nCount++;
     }
     int GetCount() const
