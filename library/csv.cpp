@@ -212,7 +212,7 @@ public:
         if (m_bStopped || (!m_bInLine && !FindLine()))
             return FALSE;
         size_t nLeft = m_nLineEnd - m_nCut;
-        const char *pNul = (const char *)memchr(m_pBuffer.get() + m_nCut, '\0', nLeft);
+        const char *pNul = m_bNulSeen ? (const char *)memchr(m_pBuffer.get() + m_nCut, '\0', nLeft) : NULL;
         pLine = m_pBuffer.get() + m_nCut;
         if (pNul == NULL)
         {
@@ -253,6 +253,12 @@ public:
             return nLines + 1;
         size_t nGuess = (size_t)((double)nLines * ((double)nFileSize / (double)m_nEnd) * 17.0 / 16.0) + 1;
         return std::min(nGuess, nFileSize / c_nBytesPerGuessedLine + 1);
+    }
+
+    // FALSE when no line handed out so far can hold a TAB.
+    BOOL MayHoldTab() const
+    {
+        return m_bTabSeen;
     }
 
 private:
@@ -320,6 +326,11 @@ private:
             m_bEnd = TRUE;
             return FALSE;
         }
+        // Most files hold neither byte: then no line needs a search for it.
+        if (!m_bNulSeen && memchr(m_pBuffer.get() + m_nEnd, '\0', nRead) != NULL)
+            m_bNulSeen = TRUE;
+        if (!m_bTabSeen && memchr(m_pBuffer.get() + m_nEnd, '\t', nRead) != NULL)
+            m_bTabSeen = TRUE;
         m_nEnd += nRead;
         return TRUE;
     }
@@ -333,6 +344,9 @@ private:
     size_t m_nScanned = 0;
     BOOL m_bEnd = FALSE;
     BOOL m_bStopped = FALSE;
+    // Whether a NUL or a TAB byte was among the bytes read so far.
+    BOOL m_bNulSeen = FALSE;
+    BOOL m_bTabSeen = FALSE;
     // The line being handed out: its bytes end at m_nLineEnd, its folded
     // text (LF included) at m_nFoldedEnd, the next line starts at
     // m_nNextLine; m_nCut is where the part still to come starts.
@@ -759,7 +773,8 @@ BOOL CCsvFile::Read()
     while (reader.Next(pLine, nLength))
     {
         // TABs go wherever they stand, inside quotes too.
-        nLength = RemoveTabs(pLine, nLength);
+        if (reader.MayHoldTab())
+            nLength = RemoveTabs(pLine, nLength);
         if (nRows == m_arCsv.GetSize())
             m_arCsv.SetSize(nRows + 1);
         m_arCsv[nRows++].SetLineText(pLine, nLength);
