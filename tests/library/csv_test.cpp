@@ -529,7 +529,7 @@ TEST_F(CsvFileTest, ReadMakesTheRowsOfReadLines)
     std::string strPlain;
     while (strPlain.size() < 150000)
         strPlain += "1,2,3\r\n";
-    vecFiles.push_back(strPlain + std::string("x\0y,z\r\n", 8) + "a\tb\r\n" + strPlain);
+    vecFiles.push_back(strPlain + std::string("x\0y,z\r\n", 7) + "a\tb\r\n" + strPlain);
     for (const char *psz : {"\x81\r\n", "a\x81\r", "\x81\x81\r\n", "\x81\x81\r", "\x81\x81\x81\r", "\x81\t\tb\n", "\r\r\n",
                             "\r", "\n\n\n", "\x81\n,b\n", "a\t\r\n", "\t\x81\r", "\"a\r\n\"b\n"})
         vecFiles.push_back(psz);
