@@ -18,9 +18,9 @@ namespace
 const int c_nChunk = 512;
 const size_t c_nBlock = 1 << 16;
 const int c_nFixedSpans = 32;
-// A row made ahead costs sizeof(CCsv) bytes (80 here) before its line is
-// read: guessing at most one per 32 bytes of a file keeps a wrong guess
-// within a few bytes per byte of the file.
+// A row made ahead costs sizeof(CCsv) bytes before its line is read:
+// guessing at most one per 32 bytes of a file keeps a wrong guess within a
+// few bytes per byte of the file.
 const size_t c_nBytesPerGuessedLine = 32;
 
 // Where one column lies in the stored line. Each of nQuotes doubled quotes
@@ -77,6 +77,10 @@ inline uint64_t FlagBytes(const char *p, uint64_t ullCh)
     const uint64_t c_ullOnes = 0x0101010101010101ull;
     uint64_t ullWord;
     memcpy(&ullWord, p, sizeof(ullWord));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    // The first byte in memory is the lowest, so borrows run away from it.
+    ullWord = __builtin_bswap64(ullWord);
+#endif
     uint64_t ullX = ullWord ^ ullCh;
     return (ullWord | ((ullX - c_ullOnes) & ~ullX)) & 0x8080808080808080ull;
 }
@@ -84,11 +88,7 @@ inline uint64_t FlagBytes(const char *p, uint64_t ullCh)
 // Offset of the first flagged byte in memory order.
 inline int FirstFlaggedByte(uint64_t ullFlags)
 {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     return __builtin_ctzll(ullFlags) / 8;
-#else
-    return __builtin_clzll(ullFlags) / 8;
-#endif
 }
 
 // The first byte at or after p that is ch or from 0x80 up, or pEnd. The
@@ -197,12 +197,16 @@ int RemoveTabs(char *p, int nLength)
 class CCsvBlockReader
 {
 public:
-    // A small file is read in one block of its own size.
-    CCsvBlockReader(FILE *tpFile, size_t nFileSize)
-        : m_tpFile(tpFile), m_nSize(std::min(std::max(nFileSize + 1, (size_t)c_nChunk), c_nBlock)),
-          m_pBuffer(new char[m_nSize])
+    // Takes the open file and closes it when destroyed, also when an
+    // allocation fails on the way. A small file is read in one block of its
+    // own size.
+    explicit CCsvBlockReader(FILE *tpFile) : m_pFile(tpFile, &fclose), m_nFileSize(FileSize(tpFile))
     {
+        m_nSize = std::min(std::max(m_nFileSize + 1, (size_t)c_nChunk), c_nBlock);
+        m_pBuffer.reset(new char[m_nSize]);
     }
+    CCsvBlockReader(const CCsvBlockReader &) = delete;
+    CCsvBlockReader &operator=(const CCsvBlockReader &) = delete;
 
     // The next line, without its line end, in the reader's buffer until the
     // next call; FALSE at the end of the file and at a line that a NUL
@@ -241,8 +245,9 @@ public:
     // when the block holds the whole file, else the block's share of the
     // file times its lines, a sixteenth more, and at most one line per
     // c_nBytesPerGuessedLine bytes of the file.
-    size_t GuessLineCount(size_t nFileSize)
+    size_t GuessLineCount()
     {
+        size_t nFileSize = m_nFileSize;
         if (m_nEnd == 0)
             ReadBlock();
         size_t nLines = 0;
@@ -262,6 +267,17 @@ public:
     }
 
 private:
+    // The size only chooses the first block and guesses the lines; the
+    // reading goes to the end of the file whatever it is.
+    static size_t FileSize(FILE *tpFile)
+    {
+        long nSize = -1;
+        if (fseek(tpFile, 0, SEEK_END) == 0)
+            nSize = ftell(tpFile);
+        rewind(tpFile);
+        return nSize >= 0 ? (size_t)nSize : c_nBlock;
+    }
+
     // Finds the line that starts at m_nPos, reading blocks until its LF or
     // the end of the file; FALSE when no byte is left.
     BOOL FindLine()
@@ -320,7 +336,7 @@ private:
         m_nScanned -= m_nPos;
         m_nPos = 0;
         m_nEnd = nUnread;
-        size_t nRead = fread(m_pBuffer.get() + m_nEnd, 1, m_nSize - m_nEnd, m_tpFile);
+        size_t nRead = fread(m_pBuffer.get() + m_nEnd, 1, m_nSize - m_nEnd, m_pFile.get());
         if (nRead == 0)
         {
             m_bEnd = TRUE;
@@ -335,8 +351,9 @@ private:
         return TRUE;
     }
 
-    FILE *m_tpFile;
-    size_t m_nSize;
+    std::unique_ptr<FILE, int (*)(FILE *)> m_pFile;
+    size_t m_nFileSize;
+    size_t m_nSize = 0;
     std::unique_ptr<char[]> m_pBuffer;
     // Unread bytes are m_nPos to m_nEnd; no LF lies before m_nScanned.
     size_t m_nPos = 0;
@@ -756,17 +773,10 @@ BOOL CCsvFile::Read()
     FILE *tpFile = NULL;
     if (fopen_s(&tpFile, m_strFileName, "rb") != 0 || tpFile == NULL)
         return FALSE;
-    // The size only chooses the first block; the reading goes to the end of
-    // the file whatever it is.
-    long nFileSize = -1;
-    if (fseek(tpFile, 0, SEEK_END) == 0)
-        nFileSize = ftell(tpFile);
-    rewind(tpFile);
-    size_t nSize = nFileSize >= 0 ? (size_t)nFileSize : c_nBlock;
-    CCsvBlockReader reader(tpFile, nSize);
+    CCsvBlockReader reader(tpFile);
     // Making the rows ahead spares a large file the doubling of its row
     // array, each time a move of every row into fresh memory.
-    m_arCsv.SetSize((INT_PTR)reader.GuessLineCount(nSize));
+    m_arCsv.SetSize((INT_PTR)reader.GuessLineCount());
     INT_PTR nRows = 0;
     char *pLine = NULL;
     int nLength = 0;
@@ -779,7 +789,6 @@ BOOL CCsvFile::Read()
             m_arCsv.SetSize(nRows + 1);
         m_arCsv[nRows++].SetLineText(pLine, nLength);
     }
-    fclose(tpFile);
     m_arCsv.SetSize(nRows);
     return nRows > 0;
 }

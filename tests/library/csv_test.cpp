@@ -392,10 +392,11 @@ TEST_F(CsvFileTest, ReadsEveryLineAsARow)
         {"a\tb,\"c\td\"\n", {{"ab", "cd"}}},              // every TAB goes, inside quotes too
         {std::string("x,y\n\0z\n", 7), {{"x", "y"}}},     // a NUL first byte ends the file
         {std::string("x\0y,z\n1\n", 9), {{"x"}, {"1"}}},  // a later NUL cuts its line
-        {"\x81\tb,c\n", {{"\x81\tb", "c"}}},                 // a TAB after a lead byte is its second byte
+        {"\x81\tb,c\n", {{"\x81\tb", "c"}}},              // a TAB after a lead byte is its second byte
         // A NUL loses the rest of its 512-byte chunk; the line's bytes after
         // that chunk come as a row of their own.
-        {std::string(100, 'x') + '\0' + std::string(499, 'x') + "\n", {{std::string(100, 'x')}, {std::string(88, 'x')}}},
+        {std::string(100, 'x') + '\0' + std::string(499, 'x') + "\n",
+         {{std::string(100, 'x')}, {std::string(88, 'x')}}},
     };
     for (const auto &c : s_aCases)
     {
@@ -481,7 +482,8 @@ std::vector<ROW> ReadRowsWithRead(CCsvFile &file, BOOL &bResult)
 // seed so a failure repeats.
 std::string MakeHostileBytes(size_t nBytes, unsigned int nSeed, int nNulOneIn)
 {
-    static const char s_achAlphabet[] = {'a', 'b', ',', ',', '"', '"', '\r', '\n', '\n', '\t', ' ', '\x81', '\xE0', '\x5C'};
+    static const char s_achAlphabet[] = {'a',  'b',  ',',  ',', '"',    '"',    '\r',
+                                         '\n', '\n', '\t', ' ', '\x81', '\xE0', '\x5C'};
     std::string str;
     str.reserve(nBytes);
     unsigned int n = nSeed;
@@ -530,8 +532,8 @@ TEST_F(CsvFileTest, ReadMakesTheRowsOfReadLines)
     while (strPlain.size() < 150000)
         strPlain += "1,2,3\r\n";
     vecFiles.push_back(strPlain + std::string("x\0y,z\r\n", 7) + "a\tb\r\n" + strPlain);
-    for (const char *psz : {"\x81\r\n", "a\x81\r", "\x81\x81\r\n", "\x81\x81\r", "\x81\x81\x81\r", "\x81\t\tb\n", "\r\r\n",
-                            "\r", "\n\n\n", "\x81\n,b\n", "a\t\r\n", "\t\x81\r", "\"a\r\n\"b\n"})
+    for (const char *psz : {"\x81\r\n", "a\x81\r", "\x81\x81\r\n", "\x81\x81\r", "\x81\x81\x81\r", "\x81\t\tb\n",
+                            "\r\r\n", "\r", "\n\n\n", "\x81\n,b\n", "a\t\r\n", "\t\x81\r", "\"a\r\n\"b\n"})
         vecFiles.push_back(psz);
     for (unsigned int nSeed = 1; nSeed <= 4; nSeed++)
         vecFiles.push_back(MakeHostileBytes(200000, nSeed, nSeed == 1 ? 0 : 20000));
@@ -547,6 +549,37 @@ TEST_F(CsvFileTest, ReadMakesTheRowsOfReadLines)
         std::vector<ROW> vecExpected = ReadRowsThroughLines(file, bExpected);
         EXPECT_EQ(ReadRowsWithRead(file, bResult), vecExpected) << "file " << i;
         EXPECT_EQ(bResult, bExpected) << "file " << i;
+    }
+}
+
+namespace
+{
+
+size_t CountOpenFiles()
+{
+    size_t nCount = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        (void)entry;
+        nCount++;
+    }
+    return nCount;
+}
+
+} // namespace
+
+// No file stays open once Read returns, whether it found lines or none.
+TEST_F(CsvFileTest, ReadLeavesNoFileOpen)
+{
+    std::string strPath = Path("in.csv");
+    size_t nBefore = CountOpenFiles();
+    for (const std::string &strBytes : {std::string("a,b\r\nc\r\n"), std::string(), std::string(100000, 'x')})
+    {
+        WriteBytes(strPath, strBytes);
+        CCsvFile file;
+        file.SetFileName(strPath.c_str());
+        file.Read();
+        EXPECT_EQ(CountOpenFiles(), nBefore) << strBytes.size() << " bytes";
     }
 }
 
