@@ -6,6 +6,10 @@
 // Files: a production-information file of a header and 200 lines, and a
 // 50 MB file of the same line shape, both written with CR LF as the
 // equipment writes them; one line in ten quotes its serial number.
+//
+// Read the figures as a ratio: our bytes per second over libcsv's in the same
+// run (libcsv's time over ours), so 1.0 is as fast as the peer. Build with
+// RelWithDebInfo, the -O2 that Debian's libcsv is built with.
 
 #include "library/csv.h"
 
@@ -34,6 +38,7 @@ struct ITEM
 };
 
 const size_t c_nLargeBytes = 50u * 1000u * 1000u;
+const int c_nLargePasses = 5;
 
 std::string s_strFolder;
 std::string s_strSmall;
@@ -105,7 +110,7 @@ size_t ReadWithCsvFile(const std::string &strPath, std::vector<ITEM> &vecItems)
     vecItems.clear();
     for (int i = 1; i < file.GetCount(); i++)
     {
-        CCsv csv = file.GetAt(i);
+        const CCsv &csv = file.GetAt(i);
         ITEM tItem;
         tItem.strDateTime = (const char *)csv.GetString(0);
         tItem.nToolNo = csv.GetInt(1);
@@ -185,6 +190,7 @@ template <size_t (*Reader)(const std::string &, std::vector<ITEM> &)>
 void BM_Read(benchmark::State &state, const std::string *pstrPath, const size_t *pnBytes)
 {
     std::vector<ITEM> vecItems;
+    Reader(*pstrPath, vecItems);
     for (auto _ : state)
     {
         size_t nItems = Reader(*pstrPath, vecItems);
@@ -203,10 +209,15 @@ int main(int argc, char **argv)
     Prepare();
     benchmark::RegisterBenchmark("CCsvFile::Read/products_200", BM_Read<ReadWithCsvFile>, &s_strSmall, &s_nSmallBytes);
     benchmark::RegisterBenchmark("libcsv/products_200", BM_Read<ReadWithLibcsv>, &s_strSmall, &s_nSmallBytes);
+    // Both readers get the same untimed warm-up pass and the same number of
+    // timed passes, so neither is a cold single pass set against the other's
+    // warm ones.
     benchmark::RegisterBenchmark("CCsvFile::Read/large_50MB", BM_Read<ReadWithCsvFile>, &s_strLarge, &s_nLargeBytes)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(c_nLargePasses);
     benchmark::RegisterBenchmark("libcsv/large_50MB", BM_Read<ReadWithLibcsv>, &s_strLarge, &s_nLargeBytes)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(c_nLargePasses);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -5,13 +5,374 @@
 #include "platform/files.h"
 #include "platform/mbcs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace
 {
 
 const int c_nChunk = 512;
+const size_t c_nBlock = 1 << 16;
+const int c_nFixedSpans = 32;
+// A row made ahead costs sizeof(CCsv) bytes before its line is read:
+// guessing at most one per 32 bytes of a file keeps a wrong guess within a
+// few bytes per byte of the file.
+const size_t c_nBytesPerGuessedLine = 32;
+
+// Where one column lies in the stored line. Each of nQuotes doubled quotes
+// inside stands for one quote, so the column holds nLength - nQuotes bytes.
+struct COLUMN_SPAN
+{
+    int nStart;
+    int nLength;
+    int nQuotes;
+};
+
+// The spans of one line: the first ones in place, so a usual line allocates
+// nothing for them; the rest in a vector that grows with the columns found.
+class CColumnSpans
+{
+public:
+    void Add(int nStart, int nLength, int nQuotes)
+    {
+        // Filled field by field in place: a span built first and copied whole
+        // is read back before its stores have landed.
+        COLUMN_SPAN *pSpan;
+        if (m_nCount < c_nFixedSpans)
+            pSpan = &m_atFixed[m_nCount];
+        else
+        {
+            m_vecMore.emplace_back();
+            pSpan = &m_vecMore.back();
+        }
+        pSpan->nStart = nStart;
+        pSpan->nLength = nLength;
+        pSpan->nQuotes = nQuotes;
+        m_nCount++;
+    }
+    int GetCount() const
+    {
+        return m_nCount;
+    }
+    const COLUMN_SPAN &operator[](int nIndex) const
+    {
+        return nIndex < c_nFixedSpans ? m_atFixed[nIndex] : m_vecMore[nIndex - c_nFixedSpans];
+    }
+
+private:
+    COLUMN_SPAN m_atFixed[c_nFixedSpans];
+    std::vector<COLUMN_SPAN> m_vecMore;
+    int m_nCount = 0;
+};
+
+// The bytes of an 8-byte word that equal ch or lie from 0x80 up (where every
+// lead byte lies), as a mask of their top bits. The lowest flag is exact: a
+// borrow of the equality test only runs towards higher bytes.
+inline uint64_t FlagBytes(const char *p, uint64_t ullCh)
+{
+    const uint64_t c_ullOnes = 0x0101010101010101ull;
+    uint64_t ullWord;
+    memcpy(&ullWord, p, sizeof(ullWord));
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    // The first byte in memory is the lowest, so borrows run away from it.
+    ullWord = __builtin_bswap64(ullWord);
+#endif
+    uint64_t ullX = ullWord ^ ullCh;
+    return (ullWord | ((ullX - c_ullOnes) & ~ullX)) & 0x8080808080808080ull;
+}
+
+// Offset of the first flagged byte in memory order.
+inline int FirstFlaggedByte(uint64_t ullFlags)
+{
+    return __builtin_ctzll(ullFlags) / 8;
+}
+
+// The first byte at or after p that is ch or from 0x80 up, or pEnd. The
+// bytes passed over are single-byte characters other than ch, so p stays on
+// a character start.
+inline const char *SkipPlainBytes(const char *p, const char *pEnd, char ch)
+{
+    const uint64_t ullCh = 0x0101010101010101ull * (BYTE)ch;
+    while (pEnd - p >= 8)
+    {
+        uint64_t ullFlags = FlagBytes(p, ullCh);
+        if (ullFlags != 0)
+            return p + FirstFlaggedByte(ullFlags);
+        p += 8;
+    }
+    while (p < pEnd && *p != ch && (BYTE)*p < 0x80)
+        p++;
+    return p;
+}
+
+// The separator at or after p, or pEnd (the terminator of a text that holds
+// no other NUL). p is a character start, so a trail byte is never taken for
+// the separator.
+const char *FindSeparator(const char *p, const char *pEnd, char cSeparator)
+{
+    for (;;)
+    {
+        p = SkipPlainBytes(p, pEnd, cSeparator);
+        if (p >= pEnd)
+            return pEnd;
+        if (*p == cSeparator)
+            return p;
+        p = Cp932Next(p);
+    }
+}
+
+// From the byte after an opening quote to the closing quote, or to pEnd
+// when there is none; counts the doubled quotes on the way.
+const char *FindClosingQuote(const char *p, const char *pEnd, int &nQuotes)
+{
+    nQuotes = 0;
+    for (;;)
+    {
+        p = SkipPlainBytes(p, pEnd, '"');
+        if (p >= pEnd)
+            return pEnd;
+        if (*p == '"')
+        {
+            if (p[1] != '"')
+                return p;
+            nQuotes++;
+            p += 2;
+            continue;
+        }
+        p = Cp932Next(p);
+    }
+}
+
+// A quoted column's text: the raw bytes with each doubled quote made one.
+// The walk is the one FindClosingQuote made, so a quote byte after a lead
+// byte stays that character's second byte.
+void UnquoteColumn(CString &strColumn, const char *pRaw, const COLUMN_SPAN &tSpan)
+{
+    char *pOut = strColumn.GetBufferSetLength(tSpan.nLength - tSpan.nQuotes);
+    const char *p = pRaw + tSpan.nStart;
+    const char *pEnd = p + tSpan.nLength;
+    while (p < pEnd)
+    {
+        if (*p == '"')
+        {
+            *pOut++ = '"';
+            p += 2;
+            continue;
+        }
+        for (const char *pNext = Cp932Next(p); p < pNext;)
+            *pOut++ = *p++;
+    }
+}
+
+// Removes every TAB that is a character of its own, as CString::Remove
+// does: a TAB after a lead byte is that character's second byte. Returns the
+// new length.
+int RemoveTabs(char *p, int nLength)
+{
+    if (memchr(p, '\t', nLength) == NULL)
+        return nLength;
+    int nOut = 0;
+    int nIn = 0;
+    while (nIn < nLength)
+    {
+        int nChar = (int)Cp932CharLengthN(p + nIn, nLength - nIn);
+        if (nChar == 1 && p[nIn] == '\t')
+        {
+            nIn++;
+            continue;
+        }
+        while (nChar-- > 0)
+            p[nOut++] = p[nIn++];
+    }
+    return nOut;
+}
+
+// The lines of a file as ReadLines gives them, taken from large binary
+// blocks: a CR before a LF is dropped, as the text-mode stream drops it,
+// and a NUL byte cuts its line where ReadLine's 512-byte chunks cut it.
+class CCsvBlockReader
+{
+public:
+    // Takes the open file and closes it when destroyed, also when an
+    // allocation fails on the way. A small file is read in one block of its
+    // own size.
+    explicit CCsvBlockReader(FILE *tpFile) : m_pFile(tpFile, &fclose), m_nFileSize(FileSize(tpFile))
+    {
+        m_nSize = std::min(std::max(m_nFileSize + 1, (size_t)c_nChunk), c_nBlock);
+        m_pBuffer.reset(new char[m_nSize]);
+    }
+    CCsvBlockReader(const CCsvBlockReader &) = delete;
+    CCsvBlockReader &operator=(const CCsvBlockReader &) = delete;
+
+    // The next line, without its line end, in the reader's buffer until the
+    // next call; FALSE at the end of the file and at a line that a NUL
+    // byte starts.
+    BOOL Next(char *&pLine, int &nLength)
+    {
+        if (m_bStopped || (!m_bInLine && !FindLine()))
+            return FALSE;
+        size_t nLeft = m_nLineEnd - m_nCut;
+        const char *pNul = m_bNulSeen ? (const char *)memchr(m_pBuffer.get() + m_nCut, '\0', nLeft) : NULL;
+        pLine = m_pBuffer.get() + m_nCut;
+        if (pNul == NULL)
+        {
+            nLength = (int)nLeft;
+            EndLine();
+            return TRUE;
+        }
+        size_t nBefore = pNul - pLine;
+        if (nBefore == 0)
+        {
+            m_bStopped = TRUE;
+            return FALSE;
+        }
+        // The rest of the chunk that holds the NUL is lost; what follows it
+        // comes as the next line.
+        nLength = (int)nBefore;
+        size_t nNext = m_nCut + (nBefore / c_nChunk + 1) * c_nChunk;
+        if (nNext < m_nFoldedEnd)
+            m_nCut = nNext;
+        else
+            EndLine();
+        return TRUE;
+    }
+
+    // How many lines the file may hold, judged from its first block: exact
+    // when the block holds the whole file, else the block's share of the
+    // file times its lines, a sixteenth more, and at most one line per
+    // c_nBytesPerGuessedLine bytes of the file.
+    size_t GuessLineCount()
+    {
+        size_t nFileSize = m_nFileSize;
+        if (m_nEnd == 0)
+            ReadBlock();
+        size_t nLines = 0;
+        for (const char *p = m_pBuffer.get(), *pEnd = p + m_nEnd; (p = (const char *)memchr(p, '\n', pEnd - p)) != NULL;
+             p++)
+            nLines++;
+        if (m_bEnd || m_nEnd >= nFileSize)
+            return nLines + 1;
+        size_t nGuess = (size_t)((double)nLines * ((double)nFileSize / (double)m_nEnd) * 17.0 / 16.0) + 1;
+        return std::min(nGuess, nFileSize / c_nBytesPerGuessedLine + 1);
+    }
+
+    // FALSE when no line handed out so far can hold a TAB.
+    BOOL MayHoldTab() const
+    {
+        return m_bTabSeen;
+    }
+
+private:
+    // The size only chooses the first block and guesses the lines; the
+    // reading goes to the end of the file whatever it is.
+    static size_t FileSize(FILE *tpFile)
+    {
+        long nSize = -1;
+        if (fseek(tpFile, 0, SEEK_END) == 0)
+            nSize = ftell(tpFile);
+        rewind(tpFile);
+        return nSize >= 0 ? (size_t)nSize : c_nBlock;
+    }
+
+    // Finds the line that starts at m_nPos, reading blocks until its LF or
+    // the end of the file; FALSE when no byte is left.
+    BOOL FindLine()
+    {
+        const char *pLf = NULL;
+        while ((pLf = (const char *)memchr(m_pBuffer.get() + m_nScanned, '\n', m_nEnd - m_nScanned)) == NULL)
+        {
+            m_nScanned = m_nEnd;
+            if (!ReadBlock())
+                break;
+        }
+        if (pLf == NULL && m_nPos == m_nEnd)
+            return FALSE;
+        if (pLf != NULL)
+        {
+            size_t nLf = pLf - m_pBuffer.get();
+            m_nLineEnd = (nLf > m_nPos && m_pBuffer[nLf - 1] == '\r') ? nLf - 1 : nLf;
+            // In the folded text the LF follows the line's last byte.
+            m_nFoldedEnd = m_nLineEnd + 1;
+            m_nNextLine = nLf + 1;
+        }
+        else
+        {
+            m_nLineEnd = m_nEnd;
+            m_nFoldedEnd = m_nEnd;
+            m_nNextLine = m_nEnd;
+        }
+        m_nCut = m_nPos;
+        m_bInLine = TRUE;
+        return TRUE;
+    }
+
+    void EndLine()
+    {
+        m_bInLine = FALSE;
+        m_nPos = m_nNextLine;
+        m_nScanned = m_nNextLine;
+    }
+
+    // Moves the unread bytes to the front, grows the buffer when they fill
+    // it (a line of any length), and reads one block after them.
+    BOOL ReadBlock()
+    {
+        if (m_bEnd)
+            return FALSE;
+        size_t nUnread = m_nEnd - m_nPos;
+        if (nUnread == m_nSize)
+        {
+            std::unique_ptr<char[]> pBigger(new char[m_nSize * 2]);
+            memcpy(pBigger.get(), m_pBuffer.get() + m_nPos, nUnread);
+            m_pBuffer.swap(pBigger);
+            m_nSize *= 2;
+        }
+        else if (m_nPos > 0)
+            memmove(m_pBuffer.get(), m_pBuffer.get() + m_nPos, nUnread);
+        m_nScanned -= m_nPos;
+        m_nPos = 0;
+        m_nEnd = nUnread;
+        size_t nRead = fread(m_pBuffer.get() + m_nEnd, 1, m_nSize - m_nEnd, m_pFile.get());
+        if (nRead == 0)
+        {
+            m_bEnd = TRUE;
+            return FALSE;
+        }
+        // Most files hold neither byte: then no line needs a search for it.
+        if (!m_bNulSeen && memchr(m_pBuffer.get() + m_nEnd, '\0', nRead) != NULL)
+            m_bNulSeen = TRUE;
+        if (!m_bTabSeen && memchr(m_pBuffer.get() + m_nEnd, '\t', nRead) != NULL)
+            m_bTabSeen = TRUE;
+        m_nEnd += nRead;
+        return TRUE;
+    }
+
+    std::unique_ptr<FILE, int (*)(FILE *)> m_pFile;
+    size_t m_nFileSize;
+    size_t m_nSize = 0;
+    std::unique_ptr<char[]> m_pBuffer;
+    // Unread bytes are m_nPos to m_nEnd; no LF lies before m_nScanned.
+    size_t m_nPos = 0;
+    size_t m_nEnd = 0;
+    size_t m_nScanned = 0;
+    BOOL m_bEnd = FALSE;
+    BOOL m_bStopped = FALSE;
+    // Whether a NUL or a TAB byte was among the bytes read so far.
+    BOOL m_bNulSeen = FALSE;
+    BOOL m_bTabSeen = FALSE;
+    // The line being handed out: its bytes end at m_nLineEnd, its folded
+    // text (LF included) at m_nFoldedEnd, the next line starts at
+    // m_nNextLine; m_nCut is where the part still to come starts.
+    BOOL m_bInLine = FALSE;
+    size_t m_nLineEnd = 0;
+    size_t m_nFoldedEnd = 0;
+    size_t m_nNextLine = 0;
+    size_t m_nCut = 0;
+};
 
 } // namespace
 
@@ -73,7 +434,27 @@ int CCsv::SetLine(const char *pszText)
             break;
         p = Cp932Next(p);
     }
-    m_strLine = CString(pszText, (int)(p - pszText));
+    m_strLine.SetString(pszText, (int)(p - pszText));
+    Split();
+    return GetCount();
+}
+
+int CCsv::SetLineText(const char *pch, int nLength)
+{
+    m_arColumn.RemoveAll();
+    // The last byte is a CR of its own, not a lead byte's second byte, when
+    // an even run of lead-range bytes stands before it: the byte before
+    // that run is a single character or a second byte, so a character
+    // starts right after it and the run pairs off from there.
+    if (nLength > 0 && pch[nLength - 1] == '\r')
+    {
+        int nLeads = 0;
+        while (nLeads < nLength - 1 && IsCp932LeadByte((BYTE)pch[nLength - 2 - nLeads]))
+            nLeads++;
+        if (nLeads % 2 == 0)
+            nLength--;
+    }
+    m_strLine = CString(pch, nLength);
     Split();
     return GetCount();
 }
@@ -84,73 +465,41 @@ void CCsv::Split()
     if (nLength == 0)
         return;
     const char *psz = m_strLine;
-    // Every column but the last ends at a separator, so the columns are
-    // made in place in an array of that many, never copied in: a line of a
-    // 50 MB file must not pay for a copy of every column.
-    int nMaxColumns = 1;
-    for (const char *p = psz; (p = strchr(p, m_cSeparator)) != NULL; p++)
-        nMaxColumns++;
-    m_arColumn.SetSize(nMaxColumns);
-
-    int nColumns = 0;
+    const char *pEnd = psz + nLength;
+    CColumnSpans spans;
     BOOL bComma = FALSE;
-    int nPos = 0;
-    while (nPos < nLength)
+    const char *p = psz;
+    while (p < pEnd)
     {
-        CString &strColumn = m_arColumn[nColumns++];
-        int nEnd = (psz[nPos] == '"') ? ReadQuoted(nPos + 1, strColumn) : ReadUnquoted(nPos, strColumn);
-        bComma = (nEnd < nLength && psz[nEnd] == ',');
-        nPos = nEnd + 1;
-    }
-    if (bComma)
-        nColumns++;
-    m_arColumn.SetSize(nColumns);
-}
-
-int CCsv::FindSeparator(int nPos) const
-{
-    const char *psz = m_strLine;
-    const char *p = psz + nPos;
-    while (*p != '\0' && *p != m_cSeparator)
-        p = Cp932Next(p);
-    return (int)(p - psz);
-}
-
-int CCsv::ReadUnquoted(int nPos, CString &strColumn)
-{
-    int nEnd = FindSeparator(nPos);
-    strColumn.SetString((const char *)m_strLine + nPos, nEnd - nPos);
-    return nEnd;
-}
-
-int CCsv::ReadQuoted(int nPos, CString &strColumn)
-{
-    const char *psz = m_strLine;
-    int nLength = m_strLine.GetLength();
-    char *pOut = strColumn.GetBuffer(nLength - nPos + 1);
-    int nOut = 0;
-    const char *p = psz + nPos;
-    int nEnd = nLength;
-    while (*p != '\0')
-    {
+        const char *pFieldEnd;
         if (*p == '"')
         {
-            if (p[1] == '"')
-            {
-                pOut[nOut++] = '"';
-                p += 2;
-                continue;
-            }
+            int nQuotes = 0;
+            const char *pClose = FindClosingQuote(p + 1, pEnd, nQuotes);
+            spans.Add((int)(p + 1 - psz), (int)(pClose - p - 1), nQuotes);
             // Text between the closing quote and the next separator is dropped.
-            nEnd = FindSeparator((int)(p + 1 - psz));
-            break;
+            pFieldEnd = (pClose < pEnd) ? FindSeparator(pClose + 1, pEnd, m_cSeparator) : pEnd;
         }
-        const char *pNext = Cp932Next(p);
-        while (p < pNext)
-            pOut[nOut++] = *p++;
+        else
+        {
+            pFieldEnd = FindSeparator(p, pEnd, m_cSeparator);
+            spans.Add((int)(p - psz), (int)(pFieldEnd - p), 0);
+        }
+        bComma = (pFieldEnd < pEnd && *pFieldEnd == ',');
+        p = pFieldEnd + 1;
     }
-    strColumn.ReleaseBuffer(nOut);
-    return nEnd;
+    if (bComma)
+        spans.Add(nLength, 0, 0);
+
+    m_arColumn.SetSize(spans.GetCount());
+    for (int i = 0; i < spans.GetCount(); i++)
+    {
+        const COLUMN_SPAN &tSpan = spans[i];
+        if (tSpan.nQuotes == 0)
+            m_arColumn[i] = CString(psz + tSpan.nStart, tSpan.nLength);
+        else
+            UnquoteColumn(m_arColumn[i], psz, tSpan);
+    }
 }
 
 CString CCsv::GetLine() const
@@ -421,25 +770,27 @@ void CCsvFile::SetFileName(const char *pszPath)
 BOOL CCsvFile::Read()
 {
     m_arCsv.RemoveAll();
-    CStringArray arLines;
-    if (!ReadLines(arLines) || arLines.GetSize() == 0)
+    FILE *tpFile = NULL;
+    if (fopen_s(&tpFile, m_strFileName, "rb") != 0 || tpFile == NULL)
         return FALSE;
-    m_arCsv.SetSize(arLines.GetSize());
-    for (INT_PTR i = 0; i < arLines.GetSize(); i++)
+    CCsvBlockReader reader(tpFile);
+    // Making the rows ahead spares a large file the doubling of its row
+    // array, each time a move of every row into fresh memory.
+    m_arCsv.SetSize((INT_PTR)reader.GuessLineCount());
+    INT_PTR nRows = 0;
+    char *pLine = NULL;
+    int nLength = 0;
+    while (reader.Next(pLine, nLength))
     {
         // TABs go wherever they stand, inside quotes too.
-        CString &strLine = arLines[i];
-        if (strchr(strLine, '\t') != NULL)
-            strLine.Remove('\t');
-        // Each row is parsed in its place rather than copied in.
-        m_arCsv[i] = CCsv(',');
-        m_arCsv[i].SetLine(strLine);
-        // The row holds its own copy; giving the text back now lets the
-        // rows still to come reuse its memory.
-        strLine.Empty();
-        strLine.FreeExtra();
+        if (reader.MayHoldTab())
+            nLength = RemoveTabs(pLine, nLength);
+        if (nRows == m_arCsv.GetSize())
+            m_arCsv.SetSize(nRows + 1);
+        m_arCsv[nRows++].SetLineText(pLine, nLength);
     }
-    return TRUE;
+    m_arCsv.SetSize(nRows);
+    return nRows > 0;
 }
 
 BOOL CCsvFile::Write()
@@ -447,9 +798,8 @@ BOOL CCsvFile::Write()
     CStringArray arLines;
     for (INT_PTR i = 0; i < m_arCsv.GetSize(); i++)
     {
-        CCsv csv = m_arCsv[i];
         CString strLine;
-        csv.MakeLine(&strLine, TRUE);
+        m_arCsv[i].MakeLine(&strLine, TRUE);
         arLines.Add(strLine);
     }
     return WriteLines(arLines);
@@ -460,7 +810,7 @@ int CCsvFile::GetCount() const
     return (int)m_arCsv.GetSize();
 }
 
-CCsv CCsvFile::GetAt(int nIndex) const
+const CCsv &CCsvFile::GetAt(int nIndex) const
 {
     return m_arCsv.GetAt(nIndex);
 }

@@ -86,10 +86,14 @@ public:
     int MakeLine(CString *pstrLine, BOOL bLineEnd) const;
 
 private:
+    friend class CCsvFile;
+
+    // SetLine for a text of nLength bytes that holds no LF and no NUL: only
+    // a CR that is its last character can end it.
+    int SetLineText(const char *pch, int nLength);
+    // One lead-byte-aware pass over the stored line finds every column; the
+    // array and each column are then sized to what was found.
     void Split();
-    int ReadQuoted(int nPos, CString &strColumn);
-    int ReadUnquoted(int nPos, CString &strColumn);
-    int FindSeparator(int nPos) const;
 
     CString m_strLine;
     CArray<CString, CString &> m_arColumn;
@@ -105,15 +109,17 @@ public:
 
     void SetFileName(const char *pszPath);
     // Replaces the rows by the file's lines, every TAB removed first. FALSE
-    // when the file cannot be opened or holds no line; then no rows.
+    // when the file cannot be opened or holds no line; then no rows. The
+    // lines are those ReadLines gives, read here in large binary blocks.
     virtual BOOL Read();
     // Writes every row as a line (CR LF on disk). FALSE when the file cannot
     // be opened, a write fails or the close fails.
     virtual BOOL Write();
 
     int GetCount() const;
-    // The index must name an existing row.
-    CCsv GetAt(int nIndex) const;
+    // The stored row itself, valid until the rows next change. The index
+    // must name an existing row.
+    const CCsv &GetAt(int nIndex) const;
     void SetAt(int nIndex, const CCsv &csv);
     int Add(const CCsv &csv);
     void RemoveAll();

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,9 +52,127 @@ std::string ReadBytes(const std::string &strPath)
     return ss.str();
 }
 
+std::string Repeat(const std::string &strUnit, int nTimes)
+{
+    std::string str;
+    str.reserve(strUnit.size() * nTimes);
+    for (int i = 0; i < nTimes; i++)
+        str += strUnit;
+    return str;
+}
+
 typedef std::vector<std::string> Cols;
 
+// What the heap gives to this thread while a CAllocMeter runs: every
+// allocation of the test program goes through the replaced operator new
+// below, and only the thread that started a meter is counted.
+class CAllocMeter
+{
+public:
+    CAllocMeter()
+    {
+        s_pCurrent = this;
+    }
+    ~CAllocMeter()
+    {
+        s_pCurrent = nullptr;
+    }
+    CAllocMeter(const CAllocMeter &) = delete;
+    CAllocMeter &operator=(const CAllocMeter &) = delete;
+
+    // The most the metered thread held at once since the meter started.
+    long long GetPeak() const
+    {
+        return m_llPeak;
+    }
+
+    static void Taken(void *p)
+    {
+        if (s_pCurrent != nullptr && p != nullptr)
+        {
+            s_pCurrent->m_llNow += (long long)malloc_usable_size(p);
+            if (s_pCurrent->m_llNow > s_pCurrent->m_llPeak)
+                s_pCurrent->m_llPeak = s_pCurrent->m_llNow;
+        }
+    }
+    static void Given(void *p)
+    {
+        if (s_pCurrent != nullptr && p != nullptr)
+            s_pCurrent->m_llNow -= (long long)malloc_usable_size(p);
+    }
+
+private:
+    static thread_local CAllocMeter *s_pCurrent;
+    long long m_llNow = 0;
+    long long m_llPeak = 0;
+};
+
+thread_local CAllocMeter *CAllocMeter::s_pCurrent = nullptr;
+
+void *MeteredNew(std::size_t nSize)
+{
+    void *p = malloc(nSize != 0 ? nSize : 1);
+    CAllocMeter::Taken(p);
+    return p;
+}
+
+// Every pointer that reaches here came from MeteredNew's malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void MeteredDelete(void *p)
+{
+    CAllocMeter::Given(p);
+    free(p);
+}
+#pragma GCC diagnostic pop
+
 } // namespace
+
+// Every form but the aligned ones, which never mix with these: a sanitizer's
+// own operator new must not see memory that malloc gave.
+void *operator new(std::size_t nSize)
+{
+    void *p = MeteredNew(nSize);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    return p;
+}
+void *operator new[](std::size_t nSize)
+{
+    return operator new(nSize);
+}
+void *operator new(std::size_t nSize, const std::nothrow_t &) noexcept
+{
+    return MeteredNew(nSize);
+}
+void *operator new[](std::size_t nSize, const std::nothrow_t &) noexcept
+{
+    return MeteredNew(nSize);
+}
+void operator delete(void *p) noexcept
+{
+    MeteredDelete(p);
+}
+void operator delete[](void *p) noexcept
+{
+    MeteredDelete(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    MeteredDelete(p);
+}
+void operator delete[](void *p, std::size_t) noexcept
+{
+    MeteredDelete(p);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    MeteredDelete(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    MeteredDelete(p);
+}
 
 TEST(CsvTest, SplitsQuotedAndUnquotedFields)
 {
@@ -108,6 +230,50 @@ TEST(CsvTest, NeverSplitsADoubleByteCharacter)
     EXPECT_EQ(SplitLine("a,\x81"), (Cols{"a", "\x81"}));
     EXPECT_EQ(SplitLine("\"a\x81"), (Cols{"a\x81"}));
     EXPECT_EQ(SplitLine("ソ,表"), (Cols{"ソ", "表"}));
+}
+
+// A line may cost memory in proportion to its bytes and to the columns it
+// really holds, nothing more: a column sized to the rest of the line made a
+// 120 KB line of empty quoted fields cost gigabytes, and an array sized by
+// every separator byte, quoted or not, made one quoted field of commas cost
+// 32 bytes per comma.
+TEST(CsvTest, ALineCostsMemoryInProportionToItsBytesAndColumns)
+{
+    static const struct
+    {
+        std::string strLine;
+        int nColumns;
+    } s_aCases[] = {
+        {Repeat("\"\",", 2000), 2001},
+        {"\"" + std::string(200000, ',') + "\"", 1},
+        {"\"" + Repeat("a\"\",", 20000) + "\",x", 2},
+        {Repeat("ab,", 3000), 3001},
+        {Repeat("\"表,\",", 1000), 1001},
+    };
+    for (const auto &c : s_aCases)
+    {
+        CCsv csv(',');
+        long long llPeak = 0;
+        {
+            CAllocMeter meter;
+            EXPECT_EQ(csv.SetLine(c.strLine.c_str()), c.nColumns) << c.strLine.substr(0, 20);
+            llPeak = meter.GetPeak();
+        }
+        long long llBound = 4LL * (long long)c.strLine.size() + 96LL * c.nColumns + 4096;
+        EXPECT_LE(llPeak, llBound) << c.strLine.substr(0, 20) << " (" << c.strLine.size() << " bytes)";
+    }
+}
+
+// The separator search must stop at the end of the text whatever the
+// separator: a NUL separator once made the splitter run past the line.
+TEST(CsvTest, NulSeparatorGivesOneColumn)
+{
+    CCsv csv('\0');
+    EXPECT_EQ(csv.SetLine("a,b;c"), 1);
+    EXPECT_EQ(Columns(csv), (Cols{"a,b;c"}));
+    EXPECT_EQ(csv.SetLine("\"a\"x,b"), 1);
+    EXPECT_EQ(Columns(csv), (Cols{"a"}));
+    EXPECT_EQ(csv.SetLine(""), 0);
 }
 
 TEST(CsvTest, ColumnAccessOutsideTheColumns)
@@ -226,6 +392,11 @@ TEST_F(CsvFileTest, ReadsEveryLineAsARow)
         {"a\tb,\"c\td\"\n", {{"ab", "cd"}}},              // every TAB goes, inside quotes too
         {std::string("x,y\n\0z\n", 7), {{"x", "y"}}},     // a NUL first byte ends the file
         {std::string("x\0y,z\n1\n", 9), {{"x"}, {"1"}}},  // a later NUL cuts its line
+        {"\x81\tb,c\n", {{"\x81\tb", "c"}}},              // a TAB after a lead byte is its second byte
+        // A NUL loses the rest of its 512-byte chunk; the line's bytes after
+        // that chunk come as a row of their own.
+        {std::string(100, 'x') + '\0' + std::string(499, 'x') + "\n",
+         {{std::string(100, 'x')}, {std::string(88, 'x')}}},
     };
     for (const auto &c : s_aCases)
     {
@@ -253,6 +424,162 @@ TEST_F(CsvFileTest, ReadsLinesOfAnyLength)
             EXPECT_EQ(ReadRows("b,c" + strEnd + strLong + strEnd), (std::vector<Cols>{{"b", "c"}, vecLong})) << nLength;
             EXPECT_EQ(ReadRows("b,c" + strEnd + strLong), (std::vector<Cols>{{"b", "c"}, vecLong})) << nLength;
         }
+    }
+}
+
+namespace
+{
+
+// What ReadLines and SetLine make of a file's bytes: the rows Read must give.
+struct ROW
+{
+    std::string strLine;
+    Cols vecColumns;
+    bool operator==(const ROW &other) const
+    {
+        return strLine == other.strLine && vecColumns == other.vecColumns;
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const ROW &tRow)
+{
+    return os << tRow.strLine.size() << " bytes, " << tRow.vecColumns.size() << " columns";
+}
+
+ROW MakeRow(const CCsv &csv)
+{
+    CString strLine = csv.GetLine();
+    return ROW{std::string((const char *)strLine, strLine.GetLength()), Columns(csv)};
+}
+
+std::vector<ROW> ReadRowsThroughLines(CCsvFile &file, BOOL &bResult)
+{
+    CStringArray arLines;
+    std::vector<ROW> vecRows;
+    bResult = file.ReadLines(arLines) && arLines.GetSize() > 0;
+    for (INT_PTR i = 0; i < arLines.GetSize(); i++)
+    {
+        CString strLine = arLines[i];
+        strLine.Remove('\t');
+        CCsv csv(',');
+        csv.SetLine(strLine);
+        vecRows.push_back(MakeRow(csv));
+    }
+    return vecRows;
+}
+
+std::vector<ROW> ReadRowsWithRead(CCsvFile &file, BOOL &bResult)
+{
+    bResult = file.Read();
+    std::vector<ROW> vecRows;
+    for (int i = 0; i < file.GetCount(); i++)
+        vecRows.push_back(MakeRow(file.GetAt(i)));
+    return vecRows;
+}
+
+// Bytes of many short lines from a small alphabet of the bytes that matter
+// (quotes, separators, CR, LF, TAB, lead bytes, a rare NUL), from a fixed
+// seed so a failure repeats.
+std::string MakeHostileBytes(size_t nBytes, unsigned int nSeed, int nNulOneIn)
+{
+    static const char s_achAlphabet[] = {'a',  'b',  ',',  ',', '"',    '"',    '\r',
+                                         '\n', '\n', '\t', ' ', '\x81', '\xE0', '\x5C'};
+    std::string str;
+    str.reserve(nBytes);
+    unsigned int n = nSeed;
+    while (str.size() < nBytes)
+    {
+        n = n * 1103515245u + 12345u;
+        unsigned int nPick = (n >> 8) % 100000u;
+        if (nNulOneIn > 0 && nPick % (unsigned int)nNulOneIn == 0)
+            str += '\0';
+        else
+            str += s_achAlphabet[nPick % sizeof(s_achAlphabet)];
+    }
+    return str;
+}
+
+} // namespace
+
+// Read takes its lines from large binary blocks, ReadLines from the text-mode
+// stream 512 bytes at a time: for every file both must make the same rows,
+// the odd ones included (a NUL cuts its line and the rest of its 512-byte
+// chunk, a CR LF may straddle two blocks, a line may outgrow a block).
+TEST_F(CsvFileTest, ReadMakesTheRowsOfReadLines)
+{
+    std::vector<std::string> vecFiles;
+    std::string strLong = std::string(1500, 'x');
+    for (int i = 0; i < 1500; i += 7)
+        strLong[i] = ',';
+    for (size_t nNul : {0, 1, 100, 511, 512, 513, 1023, 1024, 1499})
+    {
+        std::string str = strLong;
+        str[nNul] = '\0';
+        vecFiles.push_back("h\n" + str + "\r\na,b\n");
+        vecFiles.push_back("h\n" + str.substr(0, 1024) + "\r\na,b\n"); // the chunk after the NUL ends at the CR
+        vecFiles.push_back("h\n" + str.substr(0, 1023) + "\na,b");
+        vecFiles.push_back("h\n" + str); // the last line, no line end
+    }
+    vecFiles.push_back(std::string("\0a\nb\n", 5));
+    vecFiles.push_back(std::string(511, 'y') + std::string("\0", 1) + "z\n" + std::string("\0", 1) + "w\n");
+    // The CR LF of a line across the first block edge, and a line longer
+    // than several blocks.
+    for (size_t nCr : {65534, 65535, 65536, 65537})
+        vecFiles.push_back(std::string(nCr, 'c') + "\r\n" + "d,e\r\n");
+    vecFiles.push_back("a,\"" + std::string(300000, ',') + "\"\r\nlast\r\n");
+    // The first NUL and the first TAB only in a later block.
+    std::string strPlain;
+    while (strPlain.size() < 150000)
+        strPlain += "1,2,3\r\n";
+    vecFiles.push_back(strPlain + std::string("x\0y,z\r\n", 7) + "a\tb\r\n" + strPlain);
+    for (const char *psz : {"\x81\r\n", "a\x81\r", "\x81\x81\r\n", "\x81\x81\r", "\x81\x81\x81\r", "\x81\t\tb\n",
+                            "\r\r\n", "\r", "\n\n\n", "\x81\n,b\n", "a\t\r\n", "\t\x81\r", "\"a\r\n\"b\n"})
+        vecFiles.push_back(psz);
+    for (unsigned int nSeed = 1; nSeed <= 4; nSeed++)
+        vecFiles.push_back(MakeHostileBytes(200000, nSeed, nSeed == 1 ? 0 : 20000));
+
+    std::string strPath = Path("in.csv");
+    for (size_t i = 0; i < vecFiles.size(); i++)
+    {
+        WriteBytes(strPath, vecFiles[i]);
+        CCsvFile file;
+        file.SetFileName(strPath.c_str());
+        BOOL bExpected = FALSE;
+        BOOL bResult = FALSE;
+        std::vector<ROW> vecExpected = ReadRowsThroughLines(file, bExpected);
+        EXPECT_EQ(ReadRowsWithRead(file, bResult), vecExpected) << "file " << i;
+        EXPECT_EQ(bResult, bExpected) << "file " << i;
+    }
+}
+
+namespace
+{
+
+size_t CountOpenFiles()
+{
+    size_t nCount = 0;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    {
+        (void)entry;
+        nCount++;
+    }
+    return nCount;
+}
+
+} // namespace
+
+// No file stays open once Read returns, whether it found lines or none.
+TEST_F(CsvFileTest, ReadLeavesNoFileOpen)
+{
+    std::string strPath = Path("in.csv");
+    size_t nBefore = CountOpenFiles();
+    for (const std::string &strBytes : {std::string("a,b\r\nc\r\n"), std::string(), std::string(100000, 'x')})
+    {
+        WriteBytes(strPath, strBytes);
+        CCsvFile file;
+        file.SetFileName(strPath.c_str());
+        file.Read();
+        EXPECT_EQ(CountOpenFiles(), nBefore) << strBytes.size() << " bytes";
     }
 }
 
