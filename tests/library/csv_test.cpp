@@ -2,6 +2,7 @@
 
 #include "library/value.h"
 #include "tests/common/test_folder.h"
+#include "tests/library/alloc_meter.h"
 
 #include <gtest/gtest.h>
 
@@ -63,116 +64,7 @@ std::string Repeat(const std::string &strUnit, int nTimes)
 
 typedef std::vector<std::string> Cols;
 
-// What the heap gives to this thread while a CAllocMeter runs: every
-// allocation of the test program goes through the replaced operator new
-// below, and only the thread that started a meter is counted.
-class CAllocMeter
-{
-public:
-    CAllocMeter()
-    {
-        s_pCurrent = this;
-    }
-    ~CAllocMeter()
-    {
-        s_pCurrent = nullptr;
-    }
-    CAllocMeter(const CAllocMeter &) = delete;
-    CAllocMeter &operator=(const CAllocMeter &) = delete;
-
-    // The most the metered thread held at once since the meter started.
-    long long GetPeak() const
-    {
-        return m_llPeak;
-    }
-
-    static void Taken(void *p)
-    {
-        if (s_pCurrent != nullptr && p != nullptr)
-        {
-            s_pCurrent->m_llNow += (long long)malloc_usable_size(p);
-            if (s_pCurrent->m_llNow > s_pCurrent->m_llPeak)
-                s_pCurrent->m_llPeak = s_pCurrent->m_llNow;
-        }
-    }
-    static void Given(void *p)
-    {
-        if (s_pCurrent != nullptr && p != nullptr)
-            s_pCurrent->m_llNow -= (long long)malloc_usable_size(p);
-    }
-
-private:
-    static thread_local CAllocMeter *s_pCurrent;
-    long long m_llNow = 0;
-    long long m_llPeak = 0;
-};
-
-thread_local CAllocMeter *CAllocMeter::s_pCurrent = nullptr;
-
-void *MeteredNew(std::size_t nSize)
-{
-    void *p = malloc(nSize != 0 ? nSize : 1);
-    CAllocMeter::Taken(p);
-    return p;
-}
-
-// Every pointer that reaches here came from MeteredNew's malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void MeteredDelete(void *p)
-{
-    CAllocMeter::Given(p);
-    free(p);
-}
-#pragma GCC diagnostic pop
-
 } // namespace
-
-// Every form but the aligned ones, which never mix with these: a sanitizer's
-// own operator new must not see memory that malloc gave.
-void *operator new(std::size_t nSize)
-{
-    void *p = MeteredNew(nSize);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-void *operator new[](std::size_t nSize)
-{
-    return operator new(nSize);
-}
-void *operator new(std::size_t nSize, const std::nothrow_t &) noexcept
-{
-    return MeteredNew(nSize);
-}
-void *operator new[](std::size_t nSize, const std::nothrow_t &) noexcept
-{
-    return MeteredNew(nSize);
-}
-void operator delete(void *p) noexcept
-{
-    MeteredDelete(p);
-}
-void operator delete[](void *p) noexcept
-{
-    MeteredDelete(p);
-}
-void operator delete(void *p, std::size_t) noexcept
-{
-    MeteredDelete(p);
-}
-void operator delete[](void *p, std::size_t) noexcept
-{
-    MeteredDelete(p);
-}
-void operator delete(void *p, const std::nothrow_t &) noexcept
-{
-    MeteredDelete(p);
-}
-void operator delete[](void *p, const std::nothrow_t &) noexcept
-{
-    MeteredDelete(p);
-}
 
 TEST(CsvTest, SplitsQuotedAndUnquotedFields)
 {

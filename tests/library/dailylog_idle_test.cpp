@@ -1,12 +1,12 @@
-// The log thread wakes every 100 ms and flushes every 51st pass; with no
-// line waiting, such passes must cost nothing: no allocation and no look at
-// the disk. Allocations are counted by replacing the global operator new of
-// this test program; only the armed thread's own calls are counted.
+// The log thread wakes every 100 ms and flushes every 51st pass; the passes
+// between flushes must cost nothing: no allocation. Allocations are counted
+// by the test program's allocation meter.
 #include "library/dailylog.h"
 #include "library/dailylogmanager.h"
 
 #include "platform/clock.h"
 #include "tests/common/test_folder.h"
+#include "tests/library/alloc_meter.h"
 #include "tests/library/log_files.h"
 
 #include <gtest/gtest.h>
@@ -16,98 +16,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-
-namespace
-{
-thread_local bool t_bCounting = false;
-thread_local long t_nAllocations = 0;
-
-void *CountedAllocNoThrow(std::size_t nSize) noexcept
-{
-    if (t_bCounting)
-        t_nAllocations++;
-    return std::malloc(nSize != 0 ? nSize : 1);
-}
-
-void *CountedAlloc(std::size_t nSize)
-{
-    void *p = CountedAllocNoThrow(nSize);
-    if (p == nullptr)
-        throw std::bad_alloc();
-    return p;
-}
-
-// Allocations on this thread while it lives.
-class CAllocationCount
-{
-public:
-    CAllocationCount()
-    {
-        t_nAllocations = 0;
-        t_bCounting = true;
-    }
-    ~CAllocationCount()
-    {
-        t_bCounting = false;
-    }
-    long Get() const
-    {
-        return t_nAllocations;
-    }
-};
-} // namespace
-
-void *operator new(std::size_t nSize)
-{
-    return CountedAlloc(nSize);
-}
-
-void *operator new[](std::size_t nSize)
-{
-    return CountedAlloc(nSize);
-}
-
-// Every form that pairs with the deletes below, so that no block is made
-// by one allocator and freed by another (the sanitizers check that).
-void *operator new(std::size_t nSize, const std::nothrow_t &) noexcept
-{
-    return CountedAllocNoThrow(nSize);
-}
-
-void *operator new[](std::size_t nSize, const std::nothrow_t &) noexcept
-{
-    return CountedAllocNoThrow(nSize);
-}
-
-void operator delete(void *p, const std::nothrow_t &) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void *p, const std::nothrow_t &) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void *p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void *p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace
 {
@@ -153,10 +61,10 @@ TEST_F(CDailyLogIdleTest, IdlePassesOfTheLogThreadAllocateNothing)
     for (int i = 0; i < 51; i++)
         manager.Run(); // up to and with the first flush
 
-    CAllocationCount count;
+    CAllocMeter meter;
     for (int i = 0; i < 50; i++)
         manager.Run(); // short of the second
-    EXPECT_EQ(count.Get(), 0);
+    EXPECT_EQ(meter.GetCount(), 0);
 }
 
 } // namespace
