@@ -18,6 +18,8 @@
 #include "platform/kernel.h"
 #include "platform/path.h"
 
+#include "bench/malloc_count.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -29,15 +31,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
 
 namespace
 {
 
 std::atomic<long> g_nNew{0};
-std::atomic<long> g_nMalloc{0};
 
 const int PASSES = 1000;
 
@@ -122,13 +120,13 @@ template <class T> void EmptyPasses(benchmark::State &state, int nKind, UINT nEl
     for (auto _ : state)
     {
         long nNew0 = g_nNew.load();
-        long nMalloc0 = g_nMalloc.load();
+        long nMalloc0 = MallocCount();
         for (int i = 0; i < PASSES; i++)
         {
             collector.RunPass();
         }
         nNew += g_nNew.load() - nNew0;
-        nMalloc += g_nMalloc.load() - nMalloc0;
+        nMalloc += MallocCount() - nMalloc0;
         nPasses += PASSES;
     }
     ReportAllocations(state, nNew, nMalloc, nPasses);
@@ -171,7 +169,7 @@ void BM_FolderFloor(benchmark::State &state)
     for (auto _ : state)
     {
         long nNew0 = g_nNew.load();
-        long nMalloc0 = g_nMalloc.load();
+        long nMalloc0 = MallocCount();
         for (int i = 0; i < PASSES; i++)
         {
             BOOL bExists = PathFileExistsA(strIn.c_str()) && PathIsDirectoryA(strIn.c_str());
@@ -185,7 +183,7 @@ void BM_FolderFloor(benchmark::State &state)
             }
         }
         nNew += g_nNew.load() - nNew0;
-        nMalloc += g_nMalloc.load() - nMalloc0;
+        nMalloc += MallocCount() - nMalloc0;
         nPasses += PASSES;
     }
     ReportAllocations(state, nNew, nMalloc, nPasses);
@@ -322,20 +320,4 @@ void operator delete(void *p, size_t) noexcept
 void operator delete[](void *p, size_t) noexcept
 {
     free(p);
-}
-
-extern "C" void *malloc(size_t n)
-{
-    g_nMalloc.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t nSize)
-{
-    g_nMalloc.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(n, nSize);
-}
-extern "C" void *realloc(void *p, size_t n)
-{
-    g_nMalloc.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
 }

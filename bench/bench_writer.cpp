@@ -13,41 +13,14 @@
 #include "engine/ringqueue.h"
 #include "platform/kernel.h"
 
+#include "bench/malloc_count.h"
+
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <thread>
-
-// Every heap allocation of the process passes through here, the client
-// library's and the C runtime's too.
-extern "C" void *__libc_malloc(size_t nSize);
-extern "C" void *__libc_calloc(size_t nCount, size_t nSize);
-extern "C" void *__libc_realloc(void *p, size_t nSize);
-
-namespace
-{
-std::atomic<long> g_nAllocs{0};
-} // namespace
-
-extern "C" void *malloc(size_t nSize)
-{
-    g_nAllocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(nSize);
-}
-
-extern "C" void *calloc(size_t nCount, size_t nSize)
-{
-    g_nAllocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(nCount, nSize);
-}
-
-extern "C" void *realloc(void *p, size_t nSize)
-{
-    g_nAllocs.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, nSize);
-}
 
 namespace
 {
@@ -95,9 +68,9 @@ void StorePasses(benchmark::State &state)
     long nAllocs = 0;
     for (auto _ : state)
     {
-        long nBefore = g_nAllocs.load();
+        long nBefore = MallocCount();
         writer.Passes(PASSES);
-        nAllocs += g_nAllocs.load() - nBefore;
+        nAllocs += MallocCount() - nBefore;
     }
     state.counters["allocs_per_pass"] = (double)nAllocs / (double)(state.iterations() * PASSES);
 }
