@@ -20,18 +20,6 @@
 namespace
 {
 
-DAILYLOG_SETTING MakeSetting(const std::string &strFolder, const char *pszName, BOOL bEnable)
-{
-    DAILYLOG_SETTING t;
-    memset(&t, 0, sizeof(t));
-    t.bEnable = bEnable;
-    snprintf(t.szDir, sizeof(t.szDir), "%s/%s", strFolder.c_str(), pszName);
-    snprintf(t.szName, sizeof(t.szName), "%s", pszName);
-    t.nRestSize = 0;
-    t.nDaysOfDeadLine = 30;
-    return t;
-}
-
 class CDailyLogIdleTest : public ::testing::Test
 {
 protected:
@@ -53,7 +41,7 @@ TEST_F(CDailyLogIdleTest, IdlePassesOfTheLogThreadAllocateNothing)
     static const char *const s_apszNames[] = {"SystemLog", "ErrorLog", "MiningLog", "Setting1Log"};
     for (int i = 0; i < 4; i++)
     {
-        DAILYLOG_SETTING t = MakeSetting(m_strFolder, s_apszNames[i], i % 2 == 0);
+        DAILYLOG_SETTING t = MakeLogSetting(m_strFolder, s_apszNames[i], i % 2 == 0);
         manager.Add(&t);
     }
     manager.Disable(); // the passes are driven here

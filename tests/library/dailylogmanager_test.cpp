@@ -19,17 +19,6 @@ namespace
 
 const char STAMP[] = "2023/03/22 09:05:07.042     ";
 
-DAILYLOG_SETTING MakeSetting(const std::string &strFolder, const char *pszName)
-{
-    DAILYLOG_SETTING t;
-    memset(&t, 0, sizeof(t));
-    t.bEnable = TRUE;
-    snprintf(t.szDir, sizeof(t.szDir), "%s/%s", strFolder.c_str(), pszName);
-    snprintf(t.szName, sizeof(t.szName), "%s", pszName);
-    t.nDaysOfDeadLine = 30;
-    return t;
-}
-
 // The day's file of a log, by the date the clock shows now.
 std::string TodayFile(const std::string &strFolder, const char *pszName)
 {
@@ -72,7 +61,7 @@ TEST_F(CDailyLogManagerTest, AddIndexesTheLogsAndEachInitAnnouncesItsOwn)
     static const char *const s_apszNames[] = {"SystemLog", "ErrorLog", "MiningLog"};
     for (int i = 0; i < 3; i++)
     {
-        DAILYLOG_SETTING t = MakeSetting(m_strFolder, s_apszNames[i]);
+        DAILYLOG_SETTING t = MakeLogSetting(m_strFolder, s_apszNames[i]);
         t.hWnd = hWnd;
         t.uMsg = 0x4400;
         EXPECT_EQ(manager.Add(&t), i);
@@ -92,7 +81,7 @@ TEST_F(CDailyLogManagerTest, AddIndexesTheLogsAndEachInitAnnouncesItsOwn)
 TEST_F(CDailyLogManagerTest, BadIndexesAreRefused)
 {
     CDailyLogManager manager;
-    DAILYLOG_SETTING t = MakeSetting(m_strFolder, "SystemLog");
+    DAILYLOG_SETTING t = MakeLogSetting(m_strFolder, "SystemLog");
     manager.Add(&t);
     manager.Add(&t);
     static const UINT s_anBad[] = {2, 3, static_cast<UINT>(-1), 0x80000000u};
@@ -113,8 +102,8 @@ TEST_F(CDailyLogManagerTest, BadIndexesAreRefused)
 TEST_F(CDailyLogManagerTest, SettingsAndBoundsReachTheLogByIndex)
 {
     CDailyLogManager manager;
-    DAILYLOG_SETTING t0 = MakeSetting(m_strFolder, "SystemLog");
-    DAILYLOG_SETTING t1 = MakeSetting(m_strFolder, "ErrorLog");
+    DAILYLOG_SETTING t0 = MakeLogSetting(m_strFolder, "SystemLog");
+    DAILYLOG_SETTING t1 = MakeLogSetting(m_strFolder, "ErrorLog");
     manager.Add(&t0);
     manager.Add(&t1);
 
@@ -141,7 +130,7 @@ TEST_F(CDailyLogManagerTest, SettingsAndBoundsReachTheLogByIndex)
 TEST_F(CDailyLogManagerTest, FirstFlushInThe51stPassAndFirstPurgeInThe1001st)
 {
     CDailyLogManager manager;
-    DAILYLOG_SETTING t = MakeSetting(m_strFolder, "SystemLog");
+    DAILYLOG_SETTING t = MakeLogSetting(m_strFolder, "SystemLog");
     manager.Add(&t);
     std::string strOld = m_strFolder + "/SystemLog/old.log";
     WriteBytes(strOld, "x");
@@ -175,7 +164,7 @@ TEST_F(CDailyLogManagerTest, FirstFlushInThe51stPassAndFirstPurgeInThe1001st)
 TEST_F(CDailyLogManagerTest, PeriodsOfZeroOrLessWorkOnEveryPass)
 {
     CDailyLogManager manager;
-    DAILYLOG_SETTING t = MakeSetting(m_strFolder, "SystemLog");
+    DAILYLOG_SETTING t = MakeLogSetting(m_strFolder, "SystemLog");
     manager.Add(&t);
     manager.Disable();
     manager.StartLog(0, -5);
@@ -192,8 +181,8 @@ TEST_F(CDailyLogManagerTest, DestructionWritesTheLastLinesOfEveryLog)
 {
     {
         CDailyLogManager manager;
-        DAILYLOG_SETTING t0 = MakeSetting(m_strFolder, "SystemLog");
-        DAILYLOG_SETTING t1 = MakeSetting(m_strFolder, "ErrorLog");
+        DAILYLOG_SETTING t0 = MakeLogSetting(m_strFolder, "SystemLog");
+        DAILYLOG_SETTING t1 = MakeLogSetting(m_strFolder, "ErrorLog");
         manager.Add(&t0);
         manager.Add(&t1);
         manager.Write(0, "終了");
@@ -211,7 +200,7 @@ TEST(CDailyLogManagerThreadTest, TheThreadFlushesAndStopsAtDestruction)
     std::string strFile;
     {
         CDailyLogManager manager;
-        DAILYLOG_SETTING t = MakeSetting(strFolder, "SystemLog");
+        DAILYLOG_SETTING t = MakeLogSetting(strFolder, "SystemLog");
         manager.Add(&t);
         EXPECT_EQ(manager.StartLog(0, 100000), 0);
         EXPECT_TRUE(manager.IsRunning());
@@ -251,7 +240,7 @@ void WriteThroughALogSetFirstUsedBeforeTheClockThenExit(const std::string &strFo
     snprintf(g_szExitFolder, sizeof(g_szExitFolder), "%s", strFolder.c_str());
     atexit(ShowTheDayFileAfterTheLastStatic);
     CDailyLogManager &manager = LogSetUsedBeforeTheClock();
-    DAILYLOG_SETTING t = MakeSetting(strFolder, "SystemLog");
+    DAILYLOG_SETTING t = MakeLogSetting(strFolder, "SystemLog");
     manager.Add(&t); // the clock's first use: the day's file name
     snprintf(g_szExitDayFile, sizeof(g_szExitDayFile), "%s", TodayFile(strFolder, "SystemLog").c_str());
     manager.StartLog(5000, 100000);

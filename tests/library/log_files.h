@@ -3,6 +3,10 @@
 // are ASCII, so their CP932 and on-disk forms are the same bytes.
 #pragma once
 
+#include "library/dailylog.h"
+
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
@@ -51,4 +55,17 @@ inline off_t FileSize(const std::string &strPath)
 {
     struct stat st;
     return stat(strPath.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The setting of a log named pszName in its own folder below strFolder,
+// purging after 30 days.
+inline DAILYLOG_SETTING MakeLogSetting(const std::string &strFolder, const char *pszName, BOOL bEnable = TRUE)
+{
+    DAILYLOG_SETTING t;
+    memset(&t, 0, sizeof(t));
+    t.bEnable = bEnable;
+    snprintf(t.szDir, sizeof(t.szDir), "%s/%s", strFolder.c_str(), pszName);
+    snprintf(t.szName, sizeof(t.szName), "%s", pszName);
+    t.nDaysOfDeadLine = 30;
+    return t;
 }
