@@ -102,8 +102,24 @@ private:
     HANDLE m_hEvent;
 };
 
-void ReportAllocations(benchmark::State &state, long nNew, long nMalloc, long nPasses)
+// Runs fnPass PASSES times per iteration and reports the heap calls per pass.
+template <class F> void MeterPasses(benchmark::State &state, F fnPass)
 {
+    long nNew = 0;
+    long nMalloc = 0;
+    long nPasses = 0;
+    for (auto _ : state)
+    {
+        long nNew0 = g_nNew.load();
+        long nMalloc0 = MallocCount();
+        for (int i = 0; i < PASSES; i++)
+        {
+            fnPass();
+        }
+        nNew += g_nNew.load() - nNew0;
+        nMalloc += MallocCount() - nMalloc0;
+        nPasses += PASSES;
+    }
     state.counters["new_per_pass"] = benchmark::Counter((double)nNew / (double)nPasses);
     state.counters["malloc_per_pass"] = benchmark::Counter((double)nMalloc / (double)nPasses);
 }
@@ -114,22 +130,7 @@ template <class T> void EmptyPasses(benchmark::State &state, int nKind, UINT nEl
     CRingQueue queue(nElementSize, 5, 0);
     TBenchCollector<T> collector(&queue);
     collector.RunPass(); // the first pass may post the lamp or warm caches
-    long nNew = 0;
-    long nMalloc = 0;
-    long nPasses = 0;
-    for (auto _ : state)
-    {
-        long nNew0 = g_nNew.load();
-        long nMalloc0 = MallocCount();
-        for (int i = 0; i < PASSES; i++)
-        {
-            collector.RunPass();
-        }
-        nNew += g_nNew.load() - nNew0;
-        nMalloc += MallocCount() - nMalloc0;
-        nPasses += PASSES;
-    }
-    ReportAllocations(state, nNew, nMalloc, nPasses);
+    MeterPasses(state, [&] { collector.RunPass(); });
 }
 
 void BM_Mining(benchmark::State &state)
@@ -163,30 +164,17 @@ void BM_FolderFloor(benchmark::State &state)
 {
     std::string strIn = MakeFolder("floor");
     std::string strPattern = strIn + "/*";
-    long nNew = 0;
-    long nMalloc = 0;
-    long nPasses = 0;
-    for (auto _ : state)
-    {
-        long nNew0 = g_nNew.load();
-        long nMalloc0 = MallocCount();
-        for (int i = 0; i < PASSES; i++)
+    MeterPasses(state, [&] {
+        BOOL bExists = PathFileExistsA(strIn.c_str()) && PathIsDirectoryA(strIn.c_str());
+        benchmark::DoNotOptimize(bExists);
+        CFileFind finder;
+        BOOL bWorking = finder.FindFile(strPattern.c_str());
+        while (bWorking)
         {
-            BOOL bExists = PathFileExistsA(strIn.c_str()) && PathIsDirectoryA(strIn.c_str());
-            benchmark::DoNotOptimize(bExists);
-            CFileFind finder;
-            BOOL bWorking = finder.FindFile(strPattern.c_str());
-            while (bWorking)
-            {
-                bWorking = finder.FindNextFile();
-                benchmark::DoNotOptimize(finder.IsDots());
-            }
+            bWorking = finder.FindNextFile();
+            benchmark::DoNotOptimize(finder.IsDots());
         }
-        nNew += g_nNew.load() - nNew0;
-        nMalloc += MallocCount() - nMalloc0;
-        nPasses += PASSES;
-    }
-    ReportAllocations(state, nNew, nMalloc, nPasses);
+    });
 }
 
 // The stop test each pass makes (Run's loop test and the one after the
