@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -168,6 +170,126 @@ TEST_F(UiDisplayTest, FrameListAndLampArePaintedFromTheModel)
 
     frame.DestroyWindow();
     Settle();
+}
+
+// What Pango itself gives for a text in a family at a pixel height.
+CSize PangoExtent(const char *pszFamily, int nPixels, BOOL bBold, const std::string &strUtf8)
+{
+    PangoContext *pContext = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout *pLayout = pango_layout_new(pContext);
+    PangoFontDescription *pDesc = pango_font_description_new();
+    pango_font_description_set_family(pDesc, pszFamily);
+    pango_font_description_set_absolute_size(pDesc, nPixels * PANGO_SCALE);
+    pango_font_description_set_weight(pDesc, bBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(pLayout, pDesc);
+    pango_layout_set_text(pLayout, strUtf8.c_str(), static_cast<int>(strUtf8.size()));
+    int nWidth = 0;
+    int nHeight = 0;
+    pango_layout_get_pixel_size(pLayout, &nWidth, &nHeight);
+    pango_font_description_free(pDesc);
+    g_object_unref(pLayout);
+    g_object_unref(pContext);
+    return CSize(nWidth, nHeight);
+}
+
+// Pango's height (ascent and descent) and average character width of a family at a pixel height.
+CSize PangoMetrics(const char *pszFamily, int nPixels, BOOL bBold)
+{
+    PangoContext *pContext = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoFontDescription *pDesc = pango_font_description_new();
+    pango_font_description_set_family(pDesc, pszFamily);
+    pango_font_description_set_absolute_size(pDesc, nPixels * PANGO_SCALE);
+    pango_font_description_set_weight(pDesc, bBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    PangoFontMetrics *pMetrics = pango_context_get_metrics(pContext, pDesc, NULL);
+    CSize size(PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(pMetrics)),
+               PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(pMetrics)) +
+                   PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(pMetrics)));
+    pango_font_metrics_unref(pMetrics);
+    pango_font_description_free(pDesc);
+    g_object_unref(pContext);
+    return size;
+}
+
+// Measured extents and metrics are kept: a text measured before in another
+// font, by the headless backend, through a font handle since deleted, or long
+// ago must still come out as Pango measures it in the font asked for now.
+TEST_F(UiDisplayTest, TextExtentsAreThoseOfEachFontAndText)
+{
+    static const struct
+    {
+        const char *pszText; // CP932
+        const char *pszUtf8;
+    } s_aTexts[] = {
+        {"WWWWiiii", u8"WWWWiiii"},
+        {"2026/12/21 10:00:00.123     [設定１データ] 格納", u8"2026/12/21 10:00:00.123     [設定１データ] 格納"},
+        {"", u8""},
+    };
+    static const struct
+    {
+        const char *pszFace; // as the program names it
+        const char *pszFamily; // as Pango draws it
+        int nPixels;
+        BOOL bBold;
+    } s_aFonts[] = {
+        {"ＭＳ ゴシック", "IPAGothic", 12, FALSE},
+        {"ＭＳ ゴシック", "IPAGothic", 24, FALSE},
+        {"DejaVu Sans", "DejaVu Sans", 12, FALSE},
+        {"DejaVu Sans", "DejaVu Sans", 12, TRUE},
+    };
+    std::vector<HFONT> listFonts;
+    for (const auto &f : s_aFonts)
+    {
+        LOGFONT lf{};
+        lf.lfHeight = -f.nPixels;
+        lf.lfWeight = f.bBold ? FW_BOLD : FW_NORMAL;
+        strcpy(lf.lfFaceName, f.pszFace);
+        listFonts.push_back(CreateFontIndirect(&lf));
+    }
+    CDC dc;
+    // First by the headless backend, whose metrics differ for proportional faces.
+    UiSetBackend(NULL);
+    dc.SelectFont(listFonts[2]);
+    for (const auto &t : s_aTexts)
+        EXPECT_EQ(dc.GetTextExtent(t.pszText), HeadlessTextExtent(t.pszText, (int)strlen(t.pszText)));
+    TEXTMETRIC tm;
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_EQ(CSize(tm.tmAveCharWidth, tm.tmHeight), CSize(6, 12));
+    AfxUseGtkBackend();
+
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        for (size_t i = 0; i < listFonts.size(); ++i)
+        {
+            dc.SelectFont(listFonts[i]);
+            const auto &f = s_aFonts[i];
+            ASSERT_TRUE(dc.GetTextMetrics(&tm));
+            EXPECT_EQ(CSize(tm.tmAveCharWidth, tm.tmHeight), PangoMetrics(f.pszFamily, f.nPixels, f.bBold))
+                << "round " << nRound << " font " << i;
+            for (const auto &t : s_aTexts)
+            {
+                CSize size = dc.GetTextExtent(t.pszText);
+                CSize expected = PangoExtent(f.pszFamily, f.nPixels, f.bBold, t.pszUtf8);
+                if (t.pszText[0] == '\0')
+                    expected.cx = 0;
+                EXPECT_EQ(size, expected) << "round " << nRound << " font " << i << " " << t.pszUtf8;
+            }
+        }
+        // A handle deleted after measuring measures in the default font.
+        LOGFONT lf{};
+        lf.lfHeight = -24;
+        strcpy(lf.lfFaceName, "DejaVu Sans");
+        HFONT hGone = CreateFontIndirect(&lf);
+        dc.SelectFont(hGone);
+        EXPECT_EQ(dc.GetTextExtent(s_aTexts[0].pszText), PangoExtent("DejaVu Sans", 24, FALSE, s_aTexts[0].pszUtf8));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(hGone));
+        EXPECT_EQ(dc.GetTextExtent(s_aTexts[0].pszText), PangoExtent("IPAGothic", 12, FALSE, s_aTexts[0].pszUtf8));
+        // Many other texts between the rounds.
+        dc.SelectFont(listFonts[0]);
+        for (int n = 0; n < 5000; ++n)
+            dc.GetTextExtent(CString("line ") + std::to_string(n).c_str());
+    }
+    for (HFONT hFont : listFonts)
+        DeleteObject(reinterpret_cast<HGDIOBJ>(hFont));
 }
 
 // Answers the open message box from inside its own loop, which is where a
