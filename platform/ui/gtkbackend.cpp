@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -748,6 +749,9 @@ BOOL Gtk()
 {
     static const BOOL s_bGtk = []
     {
+        // The window draws nothing with GL; probing for it loads the GL
+        // drivers (tens of megabytes under Xvfb). A value the user set stays.
+        setenv("GDK_GL", "disable", 0);
         gtk_disable_setlocale();
         if (!gtk_init_check(NULL, NULL))
             return FALSE;

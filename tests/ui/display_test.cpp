@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -290,6 +291,37 @@ TEST_F(UiDisplayTest, TextExtentsAreThoseOfEachFontAndText)
     }
     for (HFONT hFont : listFonts)
         DeleteObject(reinterpret_cast<HGDIOBJ>(hFont));
+}
+
+// Starts GTK through the layer with GDK_GL as given (NULL: unset), then
+// prints what GL is then: the variable, and whether a window can have a GL
+// context. Runs in a process of its own: GTK starts once per process.
+void ReportGlAfterStart(const char *pszUserValue)
+{
+    if (pszUserValue == nullptr)
+        unsetenv("GDK_GL");
+    else
+        setenv("GDK_GL", pszUserValue, 1);
+    AfxUseGtkBackend();
+    GetSystemMetrics(SM_CXSCREEN); // the first use starts GTK
+    GtkWidget *pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(pWindow);
+    GError *pError = NULL;
+    GdkGLContext *pContext = gdk_window_create_gl_context(gtk_widget_get_window(pWindow), &pError);
+    const char *pszNow = getenv("GDK_GL");
+    fprintf(stderr, "GDK_GL=%s gl=%d\n", pszNow != nullptr ? pszNow : "(unset)", pContext != NULL);
+    fflush(stderr);
+    _exit(0);
+}
+
+// The window draws nothing with GL, and probing for it maps the GL drivers:
+// the layer turns it off before GTK starts, unless the user's environment
+// names a GL setting of its own.
+TEST_F(UiDisplayTest, GlIsOffUnlessTheEnvironmentSaysOtherwise)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReportGlAfterStart(nullptr), ::testing::ExitedWithCode(0), "GDK_GL=disable gl=0");
+    EXPECT_EXIT(ReportGlAfterStart("legacy"), ::testing::ExitedWithCode(0), "GDK_GL=legacy gl=");
 }
 
 // Answers the open message box from inside its own loop, which is where a
