@@ -37,23 +37,24 @@ void CTextExtentCache::TextMetrics(CUiBackend *pBackend, HFONT hFont, TEXTMETRIC
     m_mapMetrics.emplace(std::move(strKey), *pMetrics);
 }
 
+std::string UiFontKey(HFONT hFont)
+{
+    LOGFONT lf;
+    if (!GetFontDescription(hFont, &lf))
+        return std::string(1, 'N');
+    // Bytes after the face name's end may differ between two descriptions
+    // of one font.
+    size_t nFace = strnlen(lf.lfFaceName, LF_FACESIZE);
+    memset(lf.lfFaceName + nFace, 0, LF_FACESIZE - nFace);
+    std::string strKey(1, 'F');
+    strKey.append(reinterpret_cast<const char *>(&lf), sizeof(lf));
+    return strKey;
+}
+
 std::string CTextExtentCache::FontKey(CUiBackend *pBackend, HFONT hFont)
 {
     std::string strKey(reinterpret_cast<const char *>(&pBackend), sizeof(pBackend));
-    LOGFONT lf;
-    if (GetFontDescription(hFont, &lf))
-    {
-        // Bytes after the face name's end may differ between two
-        // descriptions of one font.
-        size_t nFace = strnlen(lf.lfFaceName, LF_FACESIZE);
-        memset(lf.lfFaceName + nFace, 0, LF_FACESIZE - nFace);
-        strKey += 'F';
-        strKey.append(reinterpret_cast<const char *>(&lf), sizeof(lf));
-    }
-    else
-    {
-        strKey += 'N';
-    }
+    strKey += UiFontKey(hFont);
     return strKey;
 }
 

@@ -16,6 +16,11 @@
 
 class CUiBackend;
 
+// The key of a font's description for the layer's caches: equal for two
+// handles of one description, and one value for every handle that names no
+// live font (those measure and draw in the default font).
+std::string UiFontKey(HFONT hFont);
+
 class CTextExtentCache
 {
 public:
