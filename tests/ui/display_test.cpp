@@ -324,6 +324,59 @@ TEST_F(UiDisplayTest, GlIsOffUnlessTheEnvironmentSaysOtherwise)
     EXPECT_EXIT(ReportGlAfterStart("legacy"), ::testing::ExitedWithCode(0), "GDK_GL=legacy gl=");
 }
 
+// The rows of a rectangle of the screen that hold a pixel other than the
+// one at its top left corner (the background): the height of what is drawn.
+int InkRows(const SCREEN &screen, const CRect &rc)
+{
+    COLORREF crBack = screen.At(rc.left, rc.top);
+    int nRows = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+    {
+        bool bInk = false;
+        for (int x = rc.left; x < rc.right && !bInk; ++x)
+            bInk = screen.At(x, y) != crBack;
+        nRows += bInk;
+    }
+    return nRows;
+}
+
+// Drawn texts keep their layouts: one text in two fonts must still be drawn
+// in each control's own font, also when it is drawn again.
+TEST_F(UiDisplayTest, OneTextInTwoFontsIsDrawnInEach)
+{
+    CTestFolder folder;
+    CWinApp app;
+    CDisplayFrame frame;
+    ASSERT_TRUE(frame.Create(NULL, "UiDisplayFonts", WS_CAPTION | WS_SYSMENU, CRect(0, 0, 300, 200)));
+    CFont small;
+    CFont large;
+    ASSERT_TRUE(small.CreatePointFont(90, "ＭＳ ゴシック"));
+    ASSERT_TRUE(large.CreatePointFont(270, "ＭＳ ゴシック"));
+    CStatic staticSmall;
+    CStatic staticLarge;
+    ASSERT_TRUE(staticSmall.Create("Hg設定", WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 50), &frame, 2001));
+    ASSERT_TRUE(staticLarge.Create("Hg設定", WS_CHILD | WS_VISIBLE, CRect(10, 60, 200, 100), &frame, 2002));
+    staticSmall.SetFont(&small, FALSE);
+    staticLarge.SetFont(&large, FALSE);
+    frame.ShowWindow(SW_SHOW);
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        Settle();
+        SCREEN screen;
+        ASSERT_TRUE(Screenshot(folder, &screen));
+        // Client origin (3, 26): 12 pixels of text against 36.
+        int nSmall = InkRows(screen, CRect(3 + 10, 26 + 10, 3 + 200, 26 + 50));
+        int nLarge = InkRows(screen, CRect(3 + 10, 26 + 60, 3 + 200, 26 + 100));
+        EXPECT_GE(nSmall, 6) << "round " << nRound;
+        EXPECT_LE(nSmall, 12) << "round " << nRound;
+        EXPECT_GE(nLarge, 2 * nSmall) << "round " << nRound;
+        staticSmall.Invalidate(TRUE);
+        staticLarge.Invalidate(TRUE);
+    }
+    frame.DestroyWindow();
+    Settle();
+}
+
 // Answers the open message box from inside its own loop, which is where a
 // message posted before the box must be handled.
 class CAnswerWnd : public CWnd
