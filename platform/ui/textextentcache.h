@@ -32,6 +32,7 @@ public:
     // The extent of the text in the font as the backend measures it, from
     // the cache when it was measured before.
     CSize TextExtent(CUiBackend *pBackend, HFONT hFont, LPCSTR psz, int nCount);
+    // The font's metrics as the backend gives them, likewise.
     void TextMetrics(CUiBackend *pBackend, HFONT hFont, TEXTMETRIC *pMetrics);
 
 private:
