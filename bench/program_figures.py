@@ -162,10 +162,12 @@ def rows_expected(dropped):
     return sum(n * pi.rows_of_sample(kind) for kind, n in dropped.items())
 
 
-def print_threads(threads, top=6):
+def print_threads(pid, threads, top=6):
+    """The busiest threads; the process's first thread is the window thread (the GTK loop)."""
     for percent, tid, name in threads[:top]:
         if percent >= 0.05:
-            print("      thread %-7d %-16s %6.2f %%" % (tid, name, percent))
+            role = "window thread" if tid == pid else ""
+            print("      thread %-7d %-16s %6.2f %%  %s" % (tid, name, percent, role))
 
 
 def slope_mb_per_hour(samples):
@@ -201,7 +203,7 @@ def measure(args, program_path, db, xproc):
             percent, seconds, threads = window.stop()
             st = status(pid)
             print("  idle CPU:     %.2f %% of one core over %.0f s (%s)" % (percent, seconds, load_average()))
-            print_threads(threads)
+            print_threads(pid, threads)
             if xwindow:
                 print("  (Xvfb meanwhile: %.2f %% of one core)" % xwindow.stop()[0])
             print("  idle VmRSS:   %.1f MB (RssAnon %.1f, RssFile %.1f, RssShmem %.1f MB), %d threads, %d fds"
@@ -241,7 +243,7 @@ def measure(args, program_path, db, xproc):
             stream.stop()
             slope = slope_mb_per_hour(samples)
             print("  load CPU:     %.2f %% of one core over %.0f s (%s)" % (percent, seconds, load_average()))
-            print_threads(threads)
+            print_threads(pid, threads)
             if xwindow:
                 print("  (Xvfb meanwhile: %.2f %% of one core)" % xwindow.stop()[0])
             print("  load VmRSS:   %.1f MB at the start, %.1f MB at the end, slope %.2f MB/h"
