@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/metrics.h"
+#include "platform/ui/textextentcache.h"
 
 #include <cstring>
 #include <memory>
@@ -270,9 +271,10 @@ HFONT CDC::SelectFont(HFONT hFont)
 
 CSize CDC::GetTextExtent(LPCSTR psz, int nCount) const
 {
+    CTextExtentCache &cache = CTextExtentCache::Instance();
     if (psz == NULL || nCount <= 0)
-        return CSize(0, UiBackend()->TextExtent(m_hFont, "", 0).cy);
-    return UiBackend()->TextExtent(m_hFont, psz, nCount);
+        return CSize(0, cache.TextExtent(UiBackend(), m_hFont, "", 0).cy);
+    return cache.TextExtent(UiBackend(), m_hFont, psz, nCount);
 }
 
 CSize CDC::GetTextExtent(const CString &str) const
@@ -284,6 +286,6 @@ BOOL CDC::GetTextMetrics(LPTEXTMETRIC pMetrics) const
 {
     if (pMetrics == NULL)
         return FALSE;
-    UiBackend()->TextMetrics(m_hFont, pMetrics);
+    CTextExtentCache::Instance().TextMetrics(UiBackend(), m_hFont, pMetrics);
     return TRUE;
 }

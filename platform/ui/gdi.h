@@ -7,7 +7,8 @@
 // - CDC is a model of a device context: the colours and mode set on it during
 //   WM_CTLCOLOR are what the control is painted with, and GetTextExtent /
 //   GetTextMetrics measure in the selected font (fixed metrics headless:
-//   6 pixels per single-byte and 12 per double-byte character, rows 12 high).
+//   6 pixels per single-byte and 12 per double-byte character, rows 12 high);
+//   the layer keeps what it measured, per font description and text.
 // - Point sizes convert at 96 DPI; "ＭＳ ゴシック" and "MS Gothic" are drawn
 //   in IPAGothic.
 #pragma once

@@ -8,6 +8,7 @@
 #include "platform/message.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/layoutcache.h"
 #include "platform/ui/metrics.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/winapp.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -87,20 +89,10 @@ PangoFontDescription *FontOf(HFONT hFont)
     return pDesc;
 }
 
-PangoLayout *MakeLayout(cairo_t *cr, HFONT hFont, const std::string &strUtf8)
-{
-    PangoLayout *pLayout = pango_cairo_create_layout(cr);
-    PangoFontDescription *pDesc = FontOf(hFont);
-    pango_layout_set_font_description(pLayout, pDesc);
-    pango_font_description_free(pDesc);
-    pango_layout_set_text(pLayout, strUtf8.c_str(), static_cast<int>(strUtf8.size()));
-    return pLayout;
-}
-
 // Text at (x, y) in the colours of a paint; the opaque mode fills behind it.
 void DrawText(cairo_t *cr, const PAINT_COLORS &colors, const CString &str, double x, double y, double *pdHeight)
 {
-    PangoLayout *pLayout = MakeLayout(cr, colors.hFont, Utf8(str));
+    PangoLayout *pLayout = CLayoutCache::Instance().Layout(cr, colors.hFont, str);
     int nWidth = 0;
     int nHeight = 0;
     pango_layout_get_pixel_size(pLayout, &nWidth, &nHeight);
@@ -113,7 +105,6 @@ void DrawText(cairo_t *cr, const PAINT_COLORS &colors, const CString &str, doubl
     SetSourceColor(cr, colors.crText);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, pLayout);
-    g_object_unref(pLayout);
 }
 
 // Edges of a child window, drawn inside its rectangle; returns the inset.
@@ -266,6 +257,11 @@ gboolean OnFrameDraw(GtkWidget *, cairo_t *cr, gpointer pData)
     CRect rcClient = UiClientInWindow(pState);
     FillRect(cr, rcClient.left, rcClient.top, rcClient.Width(), rcClient.Height(), GetSysColor(COLOR_BTNFACE));
     if ((pState->dwStyle & WS_CAPTION) != WS_CAPTION)
+        return FALSE;
+    // A child's redraw reaches the frame too; below the caption there is
+    // nothing more of it to draw.
+    GdkRectangle rcClip;
+    if (gdk_cairo_get_clip_rectangle(cr, &rcClip) && rcClip.y >= UI_FRAME_BORDER + UI_CAPTION_HEIGHT)
         return FALSE;
     int nCaptionRight = nWidth - UI_FRAME_BORDER;
     FillRect(cr, UI_FRAME_BORDER, UI_FRAME_BORDER, nCaptionRight - UI_FRAME_BORDER, UI_CAPTION_HEIGHT,
@@ -627,7 +623,13 @@ void SizeContent(PEER *pPeer, CWndState *pState)
         nWidth = std::max(1, static_cast<int>(pState->sizeScroll.cx));
         nHeight = std::max(1, static_cast<int>(pState->sizeScroll.cy));
     }
-    gtk_layout_set_size(GTK_LAYOUT(pPeer->pLayout), static_cast<guint>(nWidth), static_cast<guint>(nHeight));
+    guint uWidth = 0;
+    guint uHeight = 0;
+    gtk_layout_get_size(GTK_LAYOUT(pPeer->pLayout), &uWidth, &uHeight);
+    // Setting the same size again still resizes the content window and
+    // redoes the scroll bars: a full list gets a line and loses one.
+    if (uWidth != static_cast<guint>(nWidth) || uHeight != static_cast<guint>(nHeight))
+        gtk_layout_set_size(GTK_LAYOUT(pPeer->pLayout), static_cast<guint>(nWidth), static_cast<guint>(nHeight));
     GtkAdjustment *pV = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(pPeer->pLayout));
     GtkAdjustment *pH = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(pPeer->pLayout));
     if (pState->nKind == UI_KIND_LISTBOX)
@@ -748,6 +750,9 @@ BOOL Gtk()
 {
     static const BOOL s_bGtk = []
     {
+        // The window draws nothing with GL; probing for it loads the GL
+        // drivers (tens of megabytes under Xvfb). A value the user set stays.
+        setenv("GDK_GL", "disable", 0);
         gtk_disable_setlocale();
         if (!gtk_init_check(NULL, NULL))
             return FALSE;
@@ -1190,6 +1195,11 @@ private:
 };
 
 } // namespace
+
+PangoFontDescription *UiPangoFont(HFONT hFont)
+{
+    return FontOf(hFont);
+}
 
 BOOL AfxUseGtkBackend()
 {

@@ -27,6 +27,14 @@ WND_TABLE &Table()
     return s_table;
 }
 
+// The distance from one corner to the other as Win32 computes it: modulo
+// 2^32. The default rectangle relies on that: 0 - CW_USEDEFAULT is
+// CW_USEDEFAULT again, the default size.
+int Span(LONG nFrom, LONG nTo)
+{
+    return static_cast<int>(static_cast<uint32_t>(nTo) - static_cast<uint32_t>(nFrom));
+}
+
 // The message each WindowProc is handling, innermost last, for Default().
 thread_local std::vector<MSG> t_listCurrent;
 
@@ -202,8 +210,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     cs.hwndParent = pParentWnd != NULL ? pParentWnd->m_hWnd : NULL;
     cs.x = rect.left;
     cs.y = rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.cy = rect.bottom - rect.top;
+    cs.cx = Span(rect.left, rect.right);
+    cs.cy = Span(rect.top, rect.bottom);
     cs.style = static_cast<LONG>(dwStyle);
     cs.lpszName = lpszWindowName;
     cs.lpszClass = lpszClassName;

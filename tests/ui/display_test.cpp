@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -166,6 +169,210 @@ TEST_F(UiDisplayTest, FrameListAndLampArePaintedFromTheModel)
     // The horizontal scroll bar takes the list's bottom rows.
     EXPECT_NE(screen.At(3 + 100, 26 + 105), LIST_BACK);
 
+    frame.DestroyWindow();
+    Settle();
+}
+
+// What Pango itself gives for a text in a family at a pixel height.
+CSize PangoExtent(const char *pszFamily, int nPixels, BOOL bBold, const std::string &strUtf8)
+{
+    PangoContext *pContext = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoLayout *pLayout = pango_layout_new(pContext);
+    PangoFontDescription *pDesc = pango_font_description_new();
+    pango_font_description_set_family(pDesc, pszFamily);
+    pango_font_description_set_absolute_size(pDesc, nPixels * PANGO_SCALE);
+    pango_font_description_set_weight(pDesc, bBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(pLayout, pDesc);
+    pango_layout_set_text(pLayout, strUtf8.c_str(), static_cast<int>(strUtf8.size()));
+    int nWidth = 0;
+    int nHeight = 0;
+    pango_layout_get_pixel_size(pLayout, &nWidth, &nHeight);
+    pango_font_description_free(pDesc);
+    g_object_unref(pLayout);
+    g_object_unref(pContext);
+    return CSize(nWidth, nHeight);
+}
+
+// Pango's height (ascent and descent) and average character width of a family at a pixel height.
+CSize PangoMetrics(const char *pszFamily, int nPixels, BOOL bBold)
+{
+    PangoContext *pContext = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    PangoFontDescription *pDesc = pango_font_description_new();
+    pango_font_description_set_family(pDesc, pszFamily);
+    pango_font_description_set_absolute_size(pDesc, nPixels * PANGO_SCALE);
+    pango_font_description_set_weight(pDesc, bBold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    PangoFontMetrics *pMetrics = pango_context_get_metrics(pContext, pDesc, NULL);
+    CSize size(PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(pMetrics)),
+               PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(pMetrics)) +
+                   PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(pMetrics)));
+    pango_font_metrics_unref(pMetrics);
+    pango_font_description_free(pDesc);
+    g_object_unref(pContext);
+    return size;
+}
+
+// Measured extents and metrics are kept: a text measured before in another
+// font, by the headless backend, through a font handle since deleted, or long
+// ago must still come out as Pango measures it in the font asked for now.
+TEST_F(UiDisplayTest, TextExtentsAreThoseOfEachFontAndText)
+{
+    static const struct
+    {
+        const char *pszText; // CP932
+        const char *pszUtf8;
+    } s_aTexts[] = {
+        {"WWWWiiii", u8"WWWWiiii"},
+        {"2026/12/21 10:00:00.123     [設定１データ] 格納", u8"2026/12/21 10:00:00.123     [設定１データ] 格納"},
+        {"", u8""},
+    };
+    static const struct
+    {
+        const char *pszFace; // as the program names it
+        const char *pszFamily; // as Pango draws it
+        int nPixels;
+        BOOL bBold;
+    } s_aFonts[] = {
+        {"ＭＳ ゴシック", "IPAGothic", 12, FALSE},
+        {"ＭＳ ゴシック", "IPAGothic", 24, FALSE},
+        {"DejaVu Sans", "DejaVu Sans", 12, FALSE},
+        {"DejaVu Sans", "DejaVu Sans", 12, TRUE},
+    };
+    std::vector<HFONT> listFonts;
+    for (const auto &f : s_aFonts)
+    {
+        LOGFONT lf{};
+        lf.lfHeight = -f.nPixels;
+        lf.lfWeight = f.bBold ? FW_BOLD : FW_NORMAL;
+        strcpy(lf.lfFaceName, f.pszFace);
+        listFonts.push_back(CreateFontIndirect(&lf));
+    }
+    CDC dc;
+    // First by the headless backend, whose metrics differ for proportional faces.
+    UiSetBackend(NULL);
+    dc.SelectFont(listFonts[2]);
+    for (const auto &t : s_aTexts)
+        EXPECT_EQ(dc.GetTextExtent(t.pszText), HeadlessTextExtent(t.pszText, (int)strlen(t.pszText)));
+    TEXTMETRIC tm;
+    ASSERT_TRUE(dc.GetTextMetrics(&tm));
+    EXPECT_EQ(CSize(tm.tmAveCharWidth, tm.tmHeight), CSize(6, 12));
+    AfxUseGtkBackend();
+
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        for (size_t i = 0; i < listFonts.size(); ++i)
+        {
+            dc.SelectFont(listFonts[i]);
+            const auto &f = s_aFonts[i];
+            ASSERT_TRUE(dc.GetTextMetrics(&tm));
+            EXPECT_EQ(CSize(tm.tmAveCharWidth, tm.tmHeight), PangoMetrics(f.pszFamily, f.nPixels, f.bBold))
+                << "round " << nRound << " font " << i;
+            for (const auto &t : s_aTexts)
+            {
+                CSize size = dc.GetTextExtent(t.pszText);
+                CSize expected = PangoExtent(f.pszFamily, f.nPixels, f.bBold, t.pszUtf8);
+                if (t.pszText[0] == '\0')
+                    expected.cx = 0;
+                EXPECT_EQ(size, expected) << "round " << nRound << " font " << i << " " << t.pszUtf8;
+            }
+        }
+        // A handle deleted after measuring measures in the default font.
+        LOGFONT lf{};
+        lf.lfHeight = -24;
+        strcpy(lf.lfFaceName, "DejaVu Sans");
+        HFONT hGone = CreateFontIndirect(&lf);
+        dc.SelectFont(hGone);
+        EXPECT_EQ(dc.GetTextExtent(s_aTexts[0].pszText), PangoExtent("DejaVu Sans", 24, FALSE, s_aTexts[0].pszUtf8));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(hGone));
+        EXPECT_EQ(dc.GetTextExtent(s_aTexts[0].pszText), PangoExtent("IPAGothic", 12, FALSE, s_aTexts[0].pszUtf8));
+        // Many other texts between the rounds.
+        dc.SelectFont(listFonts[0]);
+        for (int n = 0; n < 5000; ++n)
+            dc.GetTextExtent(CString("line ") + std::to_string(n).c_str());
+    }
+    for (HFONT hFont : listFonts)
+        DeleteObject(reinterpret_cast<HGDIOBJ>(hFont));
+}
+
+// Starts GTK through the layer with GDK_GL as given (NULL: unset), then
+// prints what GL is then: the variable, and whether a window can have a GL
+// context. Runs in a process of its own: GTK starts once per process.
+void ReportGlAfterStart(const char *pszUserValue)
+{
+    if (pszUserValue == nullptr)
+        unsetenv("GDK_GL");
+    else
+        setenv("GDK_GL", pszUserValue, 1);
+    AfxUseGtkBackend();
+    GetSystemMetrics(SM_CXSCREEN); // the first use starts GTK
+    GtkWidget *pWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(pWindow);
+    GError *pError = NULL;
+    GdkGLContext *pContext = gdk_window_create_gl_context(gtk_widget_get_window(pWindow), &pError);
+    const char *pszNow = getenv("GDK_GL");
+    fprintf(stderr, "GDK_GL=%s gl=%d\n", pszNow != nullptr ? pszNow : "(unset)", pContext != NULL);
+    fflush(stderr);
+    _exit(0);
+}
+
+// The window draws nothing with GL, and probing for it maps the GL drivers:
+// the layer turns it off before GTK starts, unless the user's environment
+// names a GL setting of its own.
+TEST_F(UiDisplayTest, GlIsOffUnlessTheEnvironmentSaysOtherwise)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ReportGlAfterStart(nullptr), ::testing::ExitedWithCode(0), "GDK_GL=disable gl=0");
+    EXPECT_EXIT(ReportGlAfterStart("legacy"), ::testing::ExitedWithCode(0), "GDK_GL=legacy gl=");
+}
+
+// The rows of a rectangle of the screen that hold a pixel other than the
+// one at its top left corner (the background): the height of what is drawn.
+int InkRows(const SCREEN &screen, const CRect &rc)
+{
+    COLORREF crBack = screen.At(rc.left, rc.top);
+    int nRows = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+    {
+        bool bInk = false;
+        for (int x = rc.left; x < rc.right && !bInk; ++x)
+            bInk = screen.At(x, y) != crBack;
+        nRows += bInk;
+    }
+    return nRows;
+}
+
+// Drawn texts keep their layouts: one text in two fonts must still be drawn
+// in each control's own font, also when it is drawn again.
+TEST_F(UiDisplayTest, OneTextInTwoFontsIsDrawnInEach)
+{
+    CTestFolder folder;
+    CWinApp app;
+    CDisplayFrame frame;
+    ASSERT_TRUE(frame.Create(NULL, "UiDisplayFonts", WS_CAPTION | WS_SYSMENU, CRect(0, 0, 300, 200)));
+    CFont small;
+    CFont large;
+    ASSERT_TRUE(small.CreatePointFont(90, "ＭＳ ゴシック"));
+    ASSERT_TRUE(large.CreatePointFont(270, "ＭＳ ゴシック"));
+    CStatic staticSmall;
+    CStatic staticLarge;
+    ASSERT_TRUE(staticSmall.Create("Hg設定", WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 50), &frame, 2001));
+    ASSERT_TRUE(staticLarge.Create("Hg設定", WS_CHILD | WS_VISIBLE, CRect(10, 60, 200, 100), &frame, 2002));
+    staticSmall.SetFont(&small, FALSE);
+    staticLarge.SetFont(&large, FALSE);
+    frame.ShowWindow(SW_SHOW);
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        Settle();
+        SCREEN screen;
+        ASSERT_TRUE(Screenshot(folder, &screen));
+        // Client origin (3, 26): 12 pixels of text against 36.
+        int nSmall = InkRows(screen, CRect(3 + 10, 26 + 10, 3 + 200, 26 + 50));
+        int nLarge = InkRows(screen, CRect(3 + 10, 26 + 60, 3 + 200, 26 + 100));
+        EXPECT_GE(nSmall, 6) << "round " << nRound;
+        EXPECT_LE(nSmall, 12) << "round " << nRound;
+        EXPECT_GE(nLarge, 2 * nSmall) << "round " << nRound;
+        staticSmall.Invalidate(TRUE);
+        staticLarge.Invalidate(TRUE);
+    }
     frame.DestroyWindow();
     Settle();
 }

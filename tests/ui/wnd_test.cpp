@@ -1,6 +1,7 @@
 #include "ui_fixture.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/metrics.h"
 
 #include <atomic>
@@ -138,6 +139,38 @@ TEST_F(CUiTest, GeometryOfTheDrawnFrameAndItsChildren)
     EXPECT_EQ(pt, CPoint(5, 6));
     EXPECT_EQ(top.GetDlgItem(7), &child);
     EXPECT_EQ(child.GetParent(), &top);
+}
+
+// Records what the creation hands to PreCreateWindow; lives on the stack.
+class CDefaultFrame : public CFrameWnd
+{
+public:
+    CREATESTRUCT m_cs{};
+    BOOL PreCreateWindow(CREATESTRUCT &cs) override
+    {
+        m_cs = cs;
+        return CFrameWnd::PreCreateWindow(cs);
+    }
+
+protected:
+    void PostNcDestroy() override
+    {
+    }
+};
+
+// The default rectangle's corners are CW_USEDEFAULT and 0: the size handed on
+// is CW_USEDEFAULT again (a Win32 difference wraps round), which the frame
+// turns into its default place and size. Computing it overflowed an int.
+TEST_F(CUiTest, DefaultRectangleHandsOnDefaultSizes)
+{
+    CDefaultFrame frame;
+    ASSERT_TRUE(frame.Create(NULL, "D", WS_CAPTION | WS_SYSMENU));
+    EXPECT_EQ(CRect(frame.m_cs.x, frame.m_cs.y, frame.m_cs.cx, frame.m_cs.cy),
+              CRect(CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT));
+    CRect rc;
+    frame.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(0, 0, 800, 600));
+    frame.DestroyWindow();
 }
 
 TEST_F(CUiTest, HeadlessMetricsAreFixed)
