@@ -46,14 +46,12 @@ BOOL CCollectMining::FindDataFile(const CString &strFolder, CString &strFilePath
 BOOL CCollectMining::ParseFile(CString strFilePath)
 {
     CCsvFile csvFile;
-    csvFile.SetFileName(strFilePath);
-    if (!csvFile.Read())
+    const CCsv *pCsv = CollectReadLastLine(strFilePath, csvFile);
+    if (pCsv == NULL)
     {
         return 0;
     }
-    // The last line is the data; there is no header, so a one-line file is
-    // parsed from that line.
-    const CCsv &csv = csvFile.GetAt(csvFile.GetCount() - 1);
+    const CCsv &csv = *pCsv;
 
     const int *pCol = m_pParam->CsvColNo;
     MINING_DATA &t = m_tData;

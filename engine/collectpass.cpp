@@ -174,3 +174,13 @@ int CollectWaitStop(HANDLE hStopEvent, DWORD dwTimeout)
     }
     return dwResult == WAIT_TIMEOUT ? 0 : -1;
 }
+
+const CCsv *CollectReadLastLine(const CString &strFilePath, CCsvFile &csvFile)
+{
+    csvFile.SetFileName(strFilePath);
+    if (!csvFile.Read())
+    {
+        return NULL;
+    }
+    return &csvFile.GetAt(csvFile.GetCount() - 1);
+}

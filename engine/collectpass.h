@@ -21,6 +21,7 @@
 #include "engine/dailylogmanagers.h"
 #include "engine/parameter.h"
 #include "engine/ringqueue.h"
+#include "library/csv.h"
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/strings.h"
@@ -89,6 +90,12 @@ void CollectCreateArchiveRoot(const CString &strMovePath);
 
 // The stamp folder name of the present local time: YYYYMMDDhhmm.
 void CollectMakeFolderName(CString &strName);
+
+// Reads a mining or setting file into csvFile and returns its last line, the
+// data (there is no header, so a one-line file is parsed from that line);
+// NULL when the file cannot be read or holds no line. The row lives in
+// csvFile.
+const CCsv *CollectReadLastLine(const CString &strFilePath, CCsvFile &csvFile);
 
 // The part of a path after its last '/', and the part before it.
 CString CollectFileNameOf(const CString &strPath);

@@ -6,14 +6,12 @@
 BOOL ParseSettingFile(const CString &strFilePath, const COLLECT_PARAM *pParam, SETTING_DATA *pData)
 {
     CCsvFile csvFile;
-    csvFile.SetFileName(strFilePath);
-    if (!csvFile.Read())
+    const CCsv *pCsv = CollectReadLastLine(strFilePath, csvFile);
+    if (pCsv == NULL)
     {
         return 0;
     }
-    // The last line is the data; there is no header, so a one-line file is
-    // parsed from that line.
-    const CCsv &csv = csvFile.GetAt(csvFile.GetCount() - 1);
+    const CCsv &csv = *pCsv;
 
     const int *pCol = pParam->CsvColNo;
     SETTING_DATA &t = *pData;
