@@ -5,14 +5,6 @@
 
 #include "engine/dailylogmanagers.h"
 
-namespace
-{
-void WriteLogText(int nLog, const CString &strText)
-{
-    CDailyLogManagerS::GetInstance()->WriteLogString(nLog, strText);
-}
-} // namespace
-
 BOOL CDataToDB::StoreSetting1Data(const SETTING_DATA *pData)
 {
     return StoreRecord(COLLECT_SETTING1, pData) == STORE_STORED;
@@ -105,7 +97,7 @@ int CDataToDB::StoreSetting(int nKind, const SETTING_DATA *pData)
     {
         strText.Format(strTag + "データ更新不要：WorkID = %s, OP = %d, Measure = %d", pData->WorkId, pData->OpNo,
                        pData->MeasureItem);
-        WriteLogText(KindLog(nKind), strText);
+        CDailyLogManagerS::GetInstance()->WriteLogString(KindLog(nKind), strText);
         return STORE_STORED;
     }
     else
