@@ -42,7 +42,7 @@ size_t FormatCut(char *pszBuffer, size_t nSize, LPCSTR pszFormat, va_list args)
 
 CLog::CLog()
     : m_bEnable(FALSE), m_bTimeStamp(TRUE), m_bNewLine(TRUE), m_nMaxSize(0), m_nOverMode(0), m_nLevel(0),
-      m_nLevelMode(0), m_nShareFlag(0)
+      m_nLevelMode(0), m_nShareFlag(0), m_bFileSeen(FALSE)
 {
     m_szPath[0] = '\0';
     m_mem.Init(MEMKIND_HEAP, NULL, 0, NULL);
@@ -155,18 +155,18 @@ void CLog::Write(const CString &strText)
 {
     if (!CanWrite())
         return;
-    BOOL bThere = CheckFile();
-    WriteText(strText, bThere);
+    CheckSize();
+    WriteText(strText);
 }
 
 void CLog::Write(LPCSTR pszText)
 {
     if (!CanWrite())
         return;
-    BOOL bThere = CheckFile();
+    CheckSize();
     if (pszText == NULL || pszText[0] == '\0')
         return;
-    WriteText(pszText, bThere);
+    WriteText(pszText);
 }
 
 void CLog::Write()
@@ -178,14 +178,14 @@ void CLog::Printf(LPCSTR pszFormat, ...)
 {
     if (!CanWrite())
         return;
-    BOOL bThere = CheckFile();
+    CheckSize();
     if (m_mem.GetPtr() == NULL || pszFormat == NULL)
         return;
     va_list args;
     va_start(args, pszFormat);
     FormatCut(static_cast<char *>(m_mem.GetPtr()), m_mem.GetSize(), pszFormat, args);
     va_end(args);
-    WriteText(static_cast<LPCSTR>(m_mem.GetPtr()), bThere);
+    WriteText(static_cast<LPCSTR>(m_mem.GetPtr()));
 }
 
 void CLog::PrintfLevel(int nLevel, LPCSTR pszFormat, ...)
@@ -234,9 +234,9 @@ void AppendTextMode(std::string &strOut, LPCSTR pszText)
 }
 } // namespace
 
-void CLog::WriteText(LPCSTR pszText, BOOL bThere)
+void CLog::WriteText(LPCSTR pszText)
 {
-    FILE *tpFile = OpenFile(bThere);
+    FILE *tpFile = OpenFile();
     if (tpFile == NULL)
         return;
     // The bytes that "%s %s%s" (or "%s%s") would store through the text-mode
@@ -263,37 +263,38 @@ void CLog::WriteText(LPCSTR pszText, BOOL bThere)
 
 void CLog::CheckSize()
 {
-    CheckFile();
-}
-
-BOOL CLog::CheckFile()
-{
+    m_bFileSeen = FALSE;
     if (m_nMaxSize == 0)
-        return FALSE;
+        return;
 
     CFileFind find;
     if (!find.FindFile(m_szPath))
-        return Open(m_szPath, TRUE);
+    {
+        m_bFileSeen = Open(m_szPath, TRUE);
+        return;
+    }
     find.FindNextFile();
     ULONGLONG nLength = find.GetLength();
     find.Close();
+    m_bFileSeen = TRUE;
     if (nLength < m_nMaxSize)
-        return TRUE;
+        return;
 
     // Emptying a full file whose move failed would lose its lines: keep
     // appending and try the move again at the next write.
     if (m_nOverMode == 1 && !MoveAside())
-        return TRUE;
+        return;
 
     // The notice is a write and checks the size again: a full file that
     // cannot be emptied must end the check here.
+    m_bFileSeen = FALSE;
     if (!Open(m_szPath, TRUE))
-        return FALSE;
+        return;
     CString strNotice;
     strNotice.Format("ファイルサイズが許容量(%llu bytes)を超えたので削除しました。",
                      static_cast<unsigned long long>(m_nMaxSize));
     Write(strNotice);
-    return TRUE;
+    m_bFileSeen = TRUE;
 }
 
 BOOL CLog::MoveAside()
@@ -316,15 +317,10 @@ BOOL CLog::MoveAside()
 
 FILE *CLog::OpenFile()
 {
-    return OpenFile(FALSE);
-}
-
-FILE *CLog::OpenFile(BOOL bThere)
-{
     // Binary: WriteText stores the text mode's CR LF itself. A file the size
     // check has just seen (or made) is not looked for again; for a missing
     // one "w" and "a" create the same empty file.
-    LPCSTR pszMode = (bThere || !IsNotExist(m_szPath)) ? "ab" : "wb";
+    LPCSTR pszMode = (m_bFileSeen || !IsNotExist(m_szPath)) ? "ab" : "wb";
     if (m_nShareFlag == 0)
     {
         FILE *tpFile = NULL;

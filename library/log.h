@@ -70,6 +70,8 @@ public:
     void WriteLevel(int nLevel);
 
 protected:
+    // Sets m_bFileSeen when it has seen or made the file, so the write that
+    // follows need not look for it again.
     void CheckSize();
     // Opened for appending the bytes WriteText stores (binary).
     FILE *OpenFile();
@@ -77,11 +79,7 @@ protected:
 
 private:
     BOOL CanWrite() const;
-    // CheckSize; TRUE when it has seen or made the file, so the write that
-    // follows need not look for it again.
-    BOOL CheckFile();
-    FILE *OpenFile(BOOL bThere);
-    void WriteText(LPCSTR pszText, BOOL bThere);
+    void WriteText(LPCSTR pszText);
     BOOL MoveAside();
 
     CMemManager m_mem;
@@ -94,5 +92,6 @@ private:
     int m_nLevel;
     int m_nLevelMode;
     int m_nShareFlag;
+    BOOL m_bFileSeen;     // the last CheckSize saw or made the file
     std::string m_strOut; // the bytes of one write, kept from write to write
 };
