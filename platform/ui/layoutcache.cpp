@@ -5,12 +5,6 @@
 
 #include <cstring>
 
-CLayoutCache::~CLayoutCache()
-{
-    Drop(m_mapNew);
-    Drop(m_mapOld);
-}
-
 CLayoutCache &CLayoutCache::Instance()
 {
     static CLayoutCache s_cache;
@@ -21,19 +15,10 @@ PangoLayout *CLayoutCache::Layout(cairo_t *cr, HFONT hFont, const CString &str)
 {
     std::string strKey = UiFontKey(hFont);
     strKey.append(str.GetString(), static_cast<size_t>(str.GetLength()));
-    auto it = m_mapNew.find(strKey);
-    if (it != m_mapNew.end())
+    if (LAID_OUT *pLaid = m_layouts.Find(strKey))
     {
-        Fit(cr, it->second);
-        return it->second.pLayout;
-    }
-    auto itOld = m_mapOld.find(strKey);
-    if (itOld != m_mapOld.end())
-    {
-        auto node = m_mapOld.extract(itOld);
-        LAID_OUT &laid = Add(std::move(node.key()), node.mapped());
-        Fit(cr, laid);
-        return laid.pLayout;
+        Fit(cr, *pLaid);
+        return pLaid->pLayout;
     }
     LAID_OUT laid{};
     laid.pLayout = pango_cairo_create_layout(cr);
@@ -42,7 +27,7 @@ PangoLayout *CLayoutCache::Layout(cairo_t *cr, HFONT hFont, const CString &str)
     pango_font_description_free(pDesc);
     std::string strUtf8 = Cp932ToUtf8Lossy(str.GetString(), static_cast<size_t>(str.GetLength()));
     pango_layout_set_text(laid.pLayout, strUtf8.c_str(), static_cast<int>(strUtf8.size()));
-    Fit(cr, Add(std::move(strKey), laid));
+    Fit(cr, m_layouts.Add(std::move(strKey), laid));
     return laid.pLayout;
 }
 
@@ -72,23 +57,9 @@ void CLayoutCache::Fit(cairo_t *cr, LAID_OUT &laid)
     memcpy(laid.adMatrix, adMatrix, sizeof(adMatrix));
 }
 
-void CLayoutCache::Drop(LAYOUT_MAP &map)
+void CLayoutCache::Release(LAID_OUT &laid)
 {
-    for (auto &entry : map)
-    {
-        g_object_unref(entry.second.pLayout);
-        if (entry.second.pOptions != NULL)
-            cairo_font_options_destroy(entry.second.pOptions);
-    }
-    map.clear();
-}
-
-CLayoutCache::LAID_OUT &CLayoutCache::Add(std::string &&strKey, const LAID_OUT &laid)
-{
-    if (m_mapNew.size() >= GENERATION_SIZE)
-    {
-        Drop(m_mapOld);
-        m_mapOld.swap(m_mapNew);
-    }
-    return m_mapNew.emplace(std::move(strKey), laid).first->second;
+    g_object_unref(laid.pLayout);
+    if (laid.pOptions != NULL)
+        cairo_font_options_destroy(laid.pOptions);
 }

@@ -9,11 +9,11 @@
 
 #include "platform/cstring.h"
 #include "platform/ui/gdi.h"
+#include "platform/ui/generationcache.h"
 
 #include <pango/pangocairo.h>
 
 #include <string>
-#include <unordered_map>
 
 // The Pango description of a font as the GTK backend draws it.
 PangoFontDescription *UiPangoFont(HFONT hFont);
@@ -24,10 +24,9 @@ public:
     // The layouts of one generation; at most twice as many are held.
     static const size_t GENERATION_SIZE = 128;
 
-    CLayoutCache() = default;
-    CLayoutCache(const CLayoutCache &) = delete;
-    CLayoutCache &operator=(const CLayoutCache &) = delete;
-    ~CLayoutCache();
+    CLayoutCache() : m_layouts(GENERATION_SIZE, &Release)
+    {
+    }
 
     static CLayoutCache &Instance();
 
@@ -44,13 +43,9 @@ private:
         cairo_font_options_t *pOptions;
         double adMatrix[4];
     };
-    typedef std::unordered_map<std::string, LAID_OUT> LAYOUT_MAP;
 
     static void Fit(cairo_t *cr, LAID_OUT &laid);
-    static void Drop(LAYOUT_MAP &map);
-    LAID_OUT &Add(std::string &&strKey, const LAID_OUT &laid);
+    static void Release(LAID_OUT &laid);
 
-    // Two generations, as the text extents keep theirs.
-    LAYOUT_MAP m_mapNew;
-    LAYOUT_MAP m_mapOld;
+    CGenerationCache<LAID_OUT> m_layouts;
 };

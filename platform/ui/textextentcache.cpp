@@ -14,12 +14,9 @@ CSize CTextExtentCache::TextExtent(CUiBackend *pBackend, HFONT hFont, LPCSTR psz
 {
     std::string strKey = FontKey(pBackend, hFont);
     strKey.append(psz, static_cast<size_t>(nCount));
-    CSize size;
-    if (Lookup(strKey, &size))
-        return size;
-    size = pBackend->TextExtent(hFont, psz, nCount);
-    Add(std::move(strKey), size);
-    return size;
+    if (const CSize *pSize = m_extents.Find(strKey))
+        return *pSize;
+    return m_extents.Add(std::move(strKey), pBackend->TextExtent(hFont, psz, nCount));
 }
 
 void CTextExtentCache::TextMetrics(CUiBackend *pBackend, HFONT hFont, TEXTMETRIC *pMetrics)
@@ -56,31 +53,4 @@ std::string CTextExtentCache::FontKey(CUiBackend *pBackend, HFONT hFont)
     std::string strKey(reinterpret_cast<const char *>(&pBackend), sizeof(pBackend));
     strKey += UiFontKey(hFont);
     return strKey;
-}
-
-BOOL CTextExtentCache::Lookup(const std::string &strKey, CSize *pSize)
-{
-    auto it = m_mapNew.find(strKey);
-    if (it != m_mapNew.end())
-    {
-        *pSize = it->second;
-        return TRUE;
-    }
-    auto itOld = m_mapOld.find(strKey);
-    if (itOld == m_mapOld.end())
-        return FALSE;
-    *pSize = itOld->second;
-    std::string strMoved = std::move(m_mapOld.extract(itOld).key());
-    Add(std::move(strMoved), *pSize);
-    return TRUE;
-}
-
-void CTextExtentCache::Add(std::string &&strKey, CSize size)
-{
-    if (m_mapNew.size() >= GENERATION_SIZE)
-    {
-        m_mapOld.swap(m_mapNew);
-        m_mapNew.clear();
-    }
-    m_mapNew.emplace(std::move(strKey), size);
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/ui/gdi.h"
+#include "platform/ui/generationcache.h"
 
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,9 @@ public:
     // The entries of one generation; at most twice as many are held.
     static const size_t GENERATION_SIZE = 1024;
 
+    CTextExtentCache() : m_extents(GENERATION_SIZE)
+    {
+    }
     static CTextExtentCache &Instance();
 
     // The extent of the text in the font as the backend measures it, from
@@ -40,13 +44,7 @@ private:
     static const size_t METRICS_SIZE = 64;
 
     static std::string FontKey(CUiBackend *pBackend, HFONT hFont);
-    BOOL Lookup(const std::string &strKey, CSize *pSize);
-    void Add(std::string &&strKey, CSize size);
 
-    // Two generations: a hit in the older one moves to the newer; when the
-    // newer is full it becomes the older and the older is dropped. What was
-    // used since the last turn stays, whatever the pattern.
-    std::unordered_map<std::string, CSize> m_mapNew;
-    std::unordered_map<std::string, CSize> m_mapOld;
+    CGenerationCache<CSize> m_extents;
     std::unordered_map<std::string, TEXTMETRIC> m_mapMetrics;
 };
