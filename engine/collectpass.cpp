@@ -14,6 +14,12 @@ const DWORD MATCH_PAUSE = 100;
 
 } // namespace
 
+CCriticalSection *CollectArchiveLock()
+{
+    static CCriticalSection s_lock;
+    return &s_lock;
+}
+
 CCollectHold::CCollectHold() : m_bQueueFull(FALSE), m_pfnBeforeParse(NULL)
 {
 }

@@ -25,6 +25,7 @@
 #include "platform/files.h"
 #include "platform/kernel.h"
 #include "platform/strings.h"
+#include "platform/sync.h"
 
 #include <climits>
 #include <new>
@@ -109,6 +110,12 @@ inline int CollectShiftColumn(int nColumn, int nShift)
 {
     return (int)((unsigned int)nColumn + (unsigned int)nShift);
 }
+
+// Held by every collector from its archive move through the read of the
+// moved file. Collectors may archive files of one name into one folder (the
+// default MovePath is shared); another's move onto the same target between
+// this one's move and its read would hand it the other's bytes.
+CCriticalSection *CollectArchiveLock();
 
 // WaitStop of every collector: 1 when the stop event is set, 0 on time-out,
 // -1 when the wait fails (no thread was ever started, for one).
@@ -289,9 +296,19 @@ template <class T> void CCollectPass<T>::CollectFolder(T &c, const CString &strF
     // move is refused while the equipment still writes it, so the bytes
     // read are the bytes archived. A file that stays (still being written,
     // or a folder in the way) is taken again on a later pass; its error
-    // line was written the first time.
+    // line was written the first time. The archive lock keeps another
+    // collector's move off the target until the read is done; the match
+    // pause lies before it, so a pass holds it only for one file's move and
+    // read.
     CString strMovePath;
-    if (!Archive(c, strFilePath, strMovePath))
+    BOOL bMoved = FALSE;
+    BOOL bParsed = FALSE;
+    {
+        CSingleLock lock(CollectArchiveLock(), TRUE);
+        bMoved = Archive(c, strFilePath, strMovePath);
+        bParsed = bMoved && Parse(c, strFilePath, strMovePath);
+    }
+    if (!bMoved)
     {
         if (!c.m_hold.IsMoveFailed(strFilePath))
         {
@@ -302,7 +319,7 @@ template <class T> void CCollectPass<T>::CollectFolder(T &c, const CString &strF
         return;
     }
     c.m_hold.SetMoveFailed(strFilePath, FALSE);
-    if (Parse(c, strFilePath, strMovePath))
+    if (bParsed)
     {
         pLog->WriteLog(T::LOG_INDEX, "%sデータファイル検知： File = %s", T::TAG, (LPCSTR)strFilePath);
         c.m_pQueue->Push(&c.m_tData, 0);

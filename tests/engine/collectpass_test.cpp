@@ -1,12 +1,18 @@
 // The pass every collector runs, shown on the setting 2 collector (one
 // folder, ASCII digit in its tag) and on the shared search functions.
 #include "engine/collectsetting2.h"
+#include "engine/collectsetting3.h"
+#include "engine/collectsetting4.h"
 #include "tests/engine/collect_fixture.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -641,4 +647,97 @@ TEST_F(CCollectPassTest, RecordComesFromTheBytesThatWereMoved)
             << "round " << nRound;
     }
     EXPECT_EQ(nPartial, 0) << nPartial << " of " << ROUNDS << " rounds gave the partial record";
+}
+
+namespace
+{
+
+using CSetting3 = TPassCollector<CCollectSETTING3>;
+using CSetting4 = TPassCollector<CCollectSETTING4>;
+
+// The other collector of the shared-archive test, whose pass runs on a
+// thread of its own while this collector's pass stands between its move and
+// its read. A parse hook is a plain function, so the hooks find it here.
+struct OTHER_PASS
+{
+    CSetting4 *pCollector = NULL;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable cvMoved;
+    bool bMoved = false;
+};
+OTHER_PASS *g_pOther = NULL;
+
+// The other collector reaches its parse only after its own move.
+void OtherMoved()
+{
+    std::lock_guard<std::mutex> lock(g_pOther->mutex);
+    g_pOther->bMoved = true;
+    g_pOther->cvMoved.notify_all();
+}
+
+// Starts the other pass once and gives its move the time to land before
+// this collector reads. Where the two are kept apart the move cannot land,
+// and the wait ends at its bound.
+void RunOtherPassBeforeParse()
+{
+    if (g_pOther->thread.joinable())
+    {
+        return;
+    }
+    g_pOther->thread = std::thread([] { g_pOther->pCollector->RunPass(); });
+    std::unique_lock<std::mutex> lock(g_pOther->mutex);
+    g_pOther->cvMoved.wait_for(lock, std::chrono::milliseconds(500), [] { return g_pOther->bMoved; });
+}
+
+} // namespace
+
+// Two collectors archive files of one name into one folder, as the default
+// archive folder has it. The other's archived copy may replace this one's,
+// but each record must come from its own collector's file.
+TEST_F(CCollectPassTest, CollectorsSharingAnArchiveFolderEachQueueTheirOwnFile)
+{
+    Block(COLLECT_SETTING3, "in3", "out");
+    Block(COLLECT_SETTING4, "in4", "out");
+    MakeFolder("in3");
+    MakeFolder("in4");
+    WriteText("in3/Score.csv", "THREE\n");
+    WriteText("in4/Score.csv", "FOUR\n");
+    CRingQueue queue3;
+    CRingQueue queue4;
+    ASSERT_TRUE(queue3.Create(sizeof(SETTING_DATA), 5, 0));
+    ASSERT_TRUE(queue4.Create(sizeof(SETTING_DATA), 5, 0));
+    CSetting3 collector3;
+    CSetting4 collector4;
+    collector3.Bind(&queue3);
+    collector4.Bind(&queue4);
+    TakeLog(LOG_SETTING3);
+    TakeLog(LOG_SETTING4);
+
+    OTHER_PASS other;
+    other.pCollector = &collector4;
+    g_pOther = &other;
+    collector4.SetBeforeParse(OtherMoved);
+    collector3.SetBeforeParse(RunOtherPassBeforeParse);
+    collector3.RunPass();
+    ASSERT_TRUE(other.thread.joinable());
+    other.thread.join();
+    g_pOther = NULL;
+
+    SETTING_DATA tData;
+    ASSERT_GT(queue3.Pop(&tData, INFINITE), 0);
+    EXPECT_STREQ(tData.WorkId, "THREE");
+    ASSERT_GT(queue4.Pop(&tData, INFINITE), 0);
+    EXPECT_STREQ(tData.WorkId, "FOUR");
+    EXPECT_EQ(queue3.Peek(NULL), 0);
+    EXPECT_EQ(queue4.Peek(NULL), 0);
+    // The later move replaced the earlier copy.
+    EXPECT_EQ(m_folder.ReadFile("out/202612210930/Score.csv"), "FOUR\n");
+    EXPECT_EQ(TakeLog(LOG_SETTING3), (Texts{"[設定3データ]データファイル検知： File = " + Text(Path("in3/Score.csv")),
+                                            "[設定3データ]データファイル解析完了： MoveFile = " +
+                                                Text(Target(STAMP, "Score.csv"))}));
+    EXPECT_EQ(TakeLog(LOG_SETTING4), (Texts{"[設定4データ]データファイル検知： File = " + Text(Path("in4/Score.csv")),
+                                            "[設定4データ]データファイル解析完了： MoveFile = " +
+                                                Text(Target(STAMP, "Score.csv"))}));
+    EXPECT_TRUE(TakeLog(LOG_ERROR).empty());
 }
