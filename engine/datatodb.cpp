@@ -22,6 +22,13 @@ void WriteLogText(int nLog, const CString &strText)
 
 const DWORD c_dwPassSleep = 100;
 
+// How long the writer's statements wait for a lock that another session
+// holds. Every kind is stored by this one thread, so a wait holds up the
+// other kinds too, and a close waits for the pass in hand: the server's own
+// 50 s (a day for a table lock) would stall the writer for minutes. A record
+// that meets the limit stays and is tried again at the next pass.
+const UINT c_nLockWaitSeconds = 1;
+
 struct KIND_TEXT
 {
     int nLog;
@@ -60,7 +67,7 @@ CDataToDB *CDataToDB::GetInstance()
 
 CDataToDB::CDataToDB()
     : m_bConnected(FALSE), m_pQueMining(NULL), m_pQueSetting1(NULL), m_pQueSetting2(NULL), m_pQueSetting3(NULL),
-      m_pQueSetting4(NULL), m_pQueProductInfo(NULL), m_bOutage(FALSE)
+      m_pQueSetting4(NULL), m_pQueProductInfo(NULL), m_bOutage(FALSE), m_nLockWait(c_nLockWaitSeconds)
 {
     memset(&m_tMiningData, 0, sizeof(m_tMiningData));
     memset(&m_tSETTING1Data, 0, sizeof(m_tSETTING1Data));
@@ -89,6 +96,7 @@ BOOL CDataToDB::Init(CRingQueue *pQueMining, CRingQueue *pQueSetting1, CRingQueu
 
     PARAMETER *pParam = GetParameter()->GetData();
     const DB_PARAM &db = pParam->DbParam;
+    m_MySql.SetLockWait(m_nLockWait);
     m_bConnected = m_MySql.Connect(db.Host, db.User, db.Password, db.DbName, "sjis", (int)db.DbPortNo);
 
     CopyColumnNames(pParam->CollectParam[COLLECT_MINING], m_strMiningColName, MINING_COL_COUNT);
@@ -214,24 +222,22 @@ BOOL CDataToDB::StoreProductsInfoData(const PRODUCTS_INFO_DATA *pData)
 
 void CDataToDB::StoreRemaining()
 {
-    CRingQueue *apQue[] = {m_pQueMining,   m_pQueSetting1, m_pQueSetting2,
-                           m_pQueSetting3, m_pQueSetting4, m_pQueProductInfo};
+    // A kind that waits for a lock is not tried again: each try would cost a
+    // full lock wait inside the window's close. Its records are discarded
+    // with the rest.
+    BOOL abHeld[COLLECT_COUNT];
+    memcpy(abHeld, m_abWaiting, sizeof(abHeld));
     // The collectors have stopped, so no kind has more records left than its
     // queue holds: that many passes empty every queue.
     UINT nPasses = 0;
-    for (CRingQueue *pQue : apQue)
+    for (int nKind = COLLECT_MINING; nKind < COLLECT_COUNT; nKind++)
+    {
+        CRingQueue *pQue = KindQueue(nKind).pQue;
         if (pQue != NULL && pQue->GetCount() > nPasses)
             nPasses = pQue->GetCount();
-
-    for (UINT i = 0; i < nPasses; i++)
+    }
+    for (UINT i = 0; i < nPasses && StoreRemainingPass(abHeld); i++)
     {
-        BOOL bLeft = FALSE;
-        for (CRingQueue *pQue : apQue)
-            bLeft |= pQue != NULL && pQue->Peek(NULL) > 0;
-        if (!bLeft)
-            return;
-        if (!StorePass())
-            break;
     }
     int nLeft = DiscardRemaining();
     if (nLeft > 0)
@@ -240,6 +246,26 @@ void CDataToDB::StoreRemaining()
         strText.Format("データ格納未完了のため%d件のデータを破棄しました", nLeft);
         WriteLogText(LOG_ERROR, strText);
     }
+}
+
+BOOL CDataToDB::StoreRemainingPass(BOOL *pabHeld)
+{
+    BOOL bLeft = FALSE;
+    for (int nKind = COLLECT_MINING; nKind < COLLECT_COUNT; nKind++)
+    {
+        CRingQueue *pQue = KindQueue(nKind).pQue;
+        if (pabHeld[nKind] || pQue == NULL || pQue->Peek(NULL) <= 0)
+            continue;
+        bLeft = TRUE;
+        if (TakeOne(nKind))
+        {
+            // A lost link ends the drain for every kind, a lock for its own.
+            if (m_bOutage)
+                return FALSE;
+            pabHeld[nKind] = TRUE;
+        }
+    }
+    return bLeft;
 }
 
 int CDataToDB::DiscardRemaining()

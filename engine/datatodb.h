@@ -23,8 +23,11 @@
 //   victim: the link is fine and the statement too; kept, one line when the
 //   kind starts waiting and none while it goes on; no recovery line.
 // - not connected at Init: kept without a line (no thread runs then).
-// Records still queued at the stop are stored before the thread ends; once a
-// record is kept then, it and all the rest are discarded and counted in one
+// Each statement waits at most a second for a lock that another session
+// holds, so a lock costs the other kinds about that much per pass. Records
+// still queued at the stop are stored before the thread ends, except those
+// of a kind that waits for a lock, which is not tried again; what is left
+// once a lock or a lost link stops the rest is discarded and counted in one
 // line.
 //
 // Threads: Init runs on the GUI thread before the writer's thread exists;
@@ -93,8 +96,9 @@ protected:
     // would only meet the same outage, each with a reconnect attempt of its
     // own; a locked record holds up only its own kind.
     BOOL StorePass();
-    // After the stop: passes without sleeping until the queues are empty, or
-    // until a record is kept, which discards and counts the rest.
+    // After the stop: passes without sleeping until the queues are empty,
+    // leaving out each kind that waits for a lock (already, or from its try
+    // here); a lost link ends them all. The rest is discarded and counted.
     void StoreRemaining();
 
     BOOL m_bConnected;
@@ -131,6 +135,8 @@ protected:
     // The error text of the last failed statement, read before a ping can
     // replace it.
     CString m_strError;
+    // Seconds a statement waits for another session's lock, taken at Init.
+    UINT m_nLockWait;
 
 private:
     // How one statement ended, as Execute tells it to Conclude.
@@ -160,6 +166,10 @@ private:
     // Stores the head record of kind nKind and pops it unless it was kept;
     // TRUE when it was kept.
     BOOL TakeOne(int nKind);
+    // One pass of StoreRemaining over the kinds not in pabHeld, which gains
+    // each kind kept for a lock. FALSE when no record was left to try or the
+    // link was lost.
+    BOOL StoreRemainingPass(BOOL *pabHeld);
     int DiscardRemaining();
 
     // Runs one statement of a store of kind nKind and tells how it ended,

@@ -26,7 +26,7 @@ CString SetNamesStatement(LPCSTR pszCharset)
 }
 } // namespace
 
-CMySqlControl::CMySqlControl() : m_nPort(0), m_pMySql(NULL), m_pResult(NULL), m_Row(NULL)
+CMySqlControl::CMySqlControl() : m_nPort(0), m_nLockWait(0), m_pMySql(NULL), m_pResult(NULL), m_Row(NULL)
 {
     memset(m_szHost, 0, sizeof(m_szHost));
     memset(m_szUser, 0, sizeof(m_szUser));
@@ -63,6 +63,11 @@ BOOL CMySqlControl::Connect(LPCSTR pszHost, LPCSTR pszUser, LPCSTR pszPassword, 
     return bConnected;
 }
 
+void CMySqlControl::SetLockWait(UINT nSeconds)
+{
+    m_nLockWait = nSeconds;
+}
+
 BOOL CMySqlControl::RealConnect()
 {
     if (m_pMySql == NULL)
@@ -71,8 +76,16 @@ BOOL CMySqlControl::RealConnect()
     mysql_options(m_pMySql, MYSQL_OPT_RECONNECT, &bReconnect);
     CString strInit = SetNamesStatement(m_szCharset);
     mysql_options(m_pMySql, MYSQL_INIT_COMMAND, (LPCSTR)strInit);
+    if (m_nLockWait > 0)
+    {
+        // Row locks and table locks have a wait of their own each.
+        CString strLockWait;
+        strLockWait.Format("SET SESSION innodb_lock_wait_timeout = %u, SESSION lock_wait_timeout = %u", m_nLockWait,
+                           m_nLockWait);
+        mysql_options(m_pMySql, MYSQL_INIT_COMMAND, (LPCSTR)strLockWait);
+    }
     mysql_options(m_pMySql, MYSQL_SET_CHARSET_NAME, m_szCharset);
-    // CLIENT_REMEMBER_OPTIONS keeps the three options above through a failed
+    // CLIENT_REMEMBER_OPTIONS keeps the options above through a failed
     // attempt, so the library's own reconnects use them too.
     MYSQL *pConnected = mysql_real_connect(m_pMySql, m_szHost, m_szUser, m_szPassword, m_szDbName, (unsigned)m_nPort,
                                            NULL, CLIENT_REMEMBER_OPTIONS);

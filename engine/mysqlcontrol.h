@@ -31,7 +31,13 @@ public:
     // could not create one.
     BOOL Connect(LPCSTR pszHost, LPCSTR pszUser, LPCSTR pszPassword, LPCSTR pszDbName, LPCSTR pszCharset, int nPort);
 
-    // Sets reconnect, the init command and the character set on the current
+    // How long each statement of the session waits for a row or table lock
+    // that another session holds, in seconds, from the next connect on; 0,
+    // the default, keeps the server's own setting. It is an init command,
+    // so the library's reconnects keep it too.
+    void SetLockWait(UINT nSeconds);
+
+    // Sets reconnect, the init commands and the character set on the current
     // handle and connects with the stored settings, remembering the options
     // across failed attempts. TRUE when connected.
     BOOL RealConnect();
@@ -100,6 +106,7 @@ protected:
     char m_szDbName[100];
     char m_szCharset[100];
     int m_nPort;
+    UINT m_nLockWait;
     MYSQL *m_pMySql;
     MYSQL_RES *m_pResult;
     MYSQL_ROW m_Row;

@@ -22,6 +22,7 @@ class CDataToDBProbe : public CDataToDB
 public:
     using CDataToDB::m_bConnected;
     using CDataToDB::m_MySql;
+    using CDataToDB::m_nLockWait;
     using CDataToDB::StorePass;
     using CDataToDB::StoreRecord;
     using CDataToDB::StoreRemaining;

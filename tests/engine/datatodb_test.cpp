@@ -432,6 +432,9 @@ TEST_F(DataToDbTest, DropsARecordThatLosesTheLinkTwice)
     CRingQueue queue(sizeof(MINING_DATA), 4, 0);
     CDataToDBProbe writer;
     writer.Disable();
+    // Long enough for the insert to be found and killed while it waits, on
+    // the first connection and on the library's reconnect.
+    writer.m_nLockWait = 30;
     ASSERT_TRUE(writer.Init(&queue, NULL, NULL, NULL, NULL, NULL));
     MINING_DATA t = MiningRecord("W1", 1);
     ASSERT_TRUE(queue.Push(&t, 0));

@@ -8,6 +8,7 @@
 #include "tests/engine/datatodb_fixture.h"
 #include "tests/engine/datatodb_server.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -113,8 +114,10 @@ TEST_F(DataToDbLockTest, StoresEveryRecordOnceAfterARowLock)
     EXPECT_EQ(TakeLines(LOG_ERROR), LINES{strWait}) << "one line for the wait, no recovery line";
 }
 
-// At the stop a record that meets a lock is not waited for: it and the rest
-// are discarded, and the count says so.
+// At the stop a kind that meets a lock is not tried again: its records are
+// discarded, the other kinds are stored, and the count says so. The wait is
+// set to none here, which hides what each try costs; the tests at the
+// server's own wait below show it.
 TEST_F(DataToDbLockTest, DiscardsAndCountsWhatALockHoldsAtTheStop)
 {
     ASSERT_NO_FATAL_FAILURE(SetWriterLockWait(0));
@@ -134,6 +137,78 @@ TEST_F(DataToDbLockTest, DiscardsAndCountsWhatALockHoldsAtTheStop)
     std::string strWait = WaitLine("[設定３データ]", c_szLockWait);
     EXPECT_EQ(TakeLines(LOG_SETTING3), LINES{strWait});
     EXPECT_EQ(TakeLines(LOG_ERROR), (LINES{strWait, "データ格納未完了のため2件のデータを破棄しました"}));
+}
+
+namespace
+{
+double SecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+} // namespace
+
+// At the server's own lock wait (50 s) the one writer stalled every kind
+// behind a locked one: a lock now costs a pass about a second, and the other
+// kinds go on, a record a pass.
+TEST_F(DataToDbLockTest, OtherKindsAreStoredWhileOneTableIsLocked)
+{
+    ASSERT_NO_FATAL_FAILURE(PushSetting(COLLECT_SETTING2, "X1", 0));
+    for (int i = 1; i <= 3; i++)
+    {
+        MINING_DATA t = MiningRecord(("M" + std::to_string(i)).c_str(), i);
+        ASSERT_TRUE(m_aQueue[COLLECT_MINING].Push(&t, 0));
+    }
+    ASSERT_EQ(m_locker.Exec("BEGIN"), "");
+    ASSERT_EQ(m_locker.Exec("SELECT * FROM " + m_astrTable[COLLECT_SETTING2] + " FOR UPDATE"), "");
+
+    auto tStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < 3; i++)
+        EXPECT_FALSE(m_writer.StorePass()) << i;
+    double dSeconds = SecondsSince(tStart);
+    EXPECT_EQ(Count(COLLECT_MINING), "3");
+    EXPECT_LT(dSeconds, 15.0) << "three passes, each waiting once for the lock";
+    std::string strWait = WaitLine("[設定２データ]", c_szLockWait);
+    EXPECT_EQ(TakeLines(LOG_SETTING2), LINES{strWait});
+    EXPECT_EQ(TakeLines(LOG_ERROR), LINES{strWait});
+
+    ASSERT_EQ(m_locker.Exec("ROLLBACK"), "");
+    EXPECT_TRUE(m_writer.StorePass());
+    EXPECT_EQ(Count(COLLECT_SETTING2), "1");
+}
+
+// Closing with every table locked: the pass in hand costs each kind one
+// short wait, and the drain at the stop tries no waiting kind again, so the
+// close ends in seconds however long the other session holds on.
+TEST_F(DataToDbLockTest, CloseWithEveryTableLockedEndsWithoutWaitingAgain)
+{
+    ASSERT_EQ(m_locker.Exec("BEGIN"), "");
+    for (const std::string &strTable : m_astrTable)
+        ASSERT_EQ(m_locker.Exec("SELECT * FROM " + strTable + " FOR UPDATE"), "");
+    MINING_DATA tMining = MiningRecord("M1", 1);
+    ASSERT_TRUE(m_aQueue[COLLECT_MINING].Push(&tMining, 0));
+    for (int nBlock = COLLECT_SETTING1; nBlock <= COLLECT_SETTING4; nBlock++)
+        ASSERT_NO_FATAL_FAILURE(PushSetting(nBlock, "W1", 0));
+    ASSERT_NO_FATAL_FAILURE(PushSetting(COLLECT_SETTING1, "W2", 0));
+    PRODUCTS_INFO_DATA tProducts = ProductsRecord("20261221103000", 2);
+    ASSERT_TRUE(m_aQueue[COLLECT_PRODUCTINFO].Push(&tProducts, 0));
+
+    auto tStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(m_writer.StorePass());
+    double dPass = SecondsSince(tStart);
+    tStart = std::chrono::steady_clock::now();
+    m_writer.StoreRemaining();
+    double dDrain = SecondsSince(tStart);
+    EXPECT_LT(dPass, 6 * 2.5) << "six kinds, one short wait each";
+    EXPECT_LT(dDrain, 2.0) << "no waiting kind is tried again";
+
+    for (CRingQueue &q : m_aQueue)
+        EXPECT_EQ(q.Peek(NULL), 0);
+    LINES lines = TakeLines(LOG_ERROR);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines.back(), "データ格納未完了のため7件のデータを破棄しました");
+    ASSERT_EQ(m_locker.Exec("ROLLBACK"), "");
+    for (const std::string &strTable : m_astrTable)
+        EXPECT_EQ(m_client.Value("SELECT COUNT(*) FROM " + strTable), "0") << strTable;
 }
 
 namespace

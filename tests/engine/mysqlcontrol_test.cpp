@@ -253,3 +253,35 @@ TEST(MySqlControlTest, TellsConnectionErrorsFromStatementErrors)
         EXPECT_EQ(CMySqlControl::IsLockError(c.nErrno), c.bLock) << c.nErrno;
     }
 }
+
+// The lock waits are the session's, so a reconnect of the library would
+// lose them were they set once after the connect.
+TEST_F(MySqlControlDbTest, LockWaitsOfTheSessionOutliveAReconnect)
+{
+    const std::string strWaits = "SELECT @@SESSION.innodb_lock_wait_timeout, @@SESSION.lock_wait_timeout";
+    ASSERT_TRUE(Run(strWaits));
+    std::string strServerRowWait = Str(m_db.GetField(0ull, 0));
+    EXPECT_NE(strServerRowWait, "3") << "without a setting the server's own waits stay";
+
+    m_db.SetLockWait(3);
+    ASSERT_TRUE(ConnectControl());
+    std::string strFirstId;
+    for (int nConnect = 0; nConnect < 2; nConnect++)
+    {
+        SCOPED_TRACE(nConnect == 0 ? "first connect" : "after a reconnect");
+        ASSERT_TRUE(Run(strWaits + ", CONNECTION_ID(), @@character_set_client"));
+        EXPECT_EQ(Str(m_db.GetField(0ull, 0)), "3");
+        EXPECT_EQ(Str(m_db.GetField(0ull, 1)), "3");
+        EXPECT_EQ(Str(m_db.GetField(0ull, 3)), "sjis");
+        if (nConnect == 0)
+        {
+            strFirstId = Str(m_db.GetField(0ull, 2));
+            ASSERT_EQ(m_client.Exec("KILL " + strFirstId), "");
+            EXPECT_TRUE(m_db.Ping());
+        }
+        else
+        {
+            EXPECT_NE(Str(m_db.GetField(0ull, 2)), strFirstId);
+        }
+    }
+}
