@@ -213,37 +213,19 @@ public:
     // byte starts.
     BOOL Next(char *&pLine, int &nLength)
     {
-        if (m_bStopped || (!m_bInLine && !FindLine()))
+        if (!FindLine())
             return FALSE;
-        size_t nLeft = m_nLineEnd - m_nCut;
-        const char *pNul = m_bNulSeen ? (const char *)memchr(m_pBuffer.get() + m_nCut, '\0', nLeft) : NULL;
-        pLine = m_pBuffer.get() + m_nCut;
-        if (pNul == NULL)
-        {
-            nLength = (int)nLeft;
-            EndLine();
-            return TRUE;
-        }
-        size_t nBefore = pNul - pLine;
-        if (nBefore == 0)
-        {
-            m_bStopped = TRUE;
-            return FALSE;
-        }
-        // The rest of the chunk that holds the NUL is lost; what follows it
-        // comes as the next line.
-        nLength = (int)nBefore;
-        size_t nNext = m_nCut + (nBefore / c_nChunk + 1) * c_nChunk;
-        if (nNext < m_nFoldedEnd)
-            m_nCut = nNext;
-        else
-            EndLine();
+        pLine = m_pBuffer.get() + m_nPos;
+        nLength = (int)(m_nLineEnd - m_nPos);
+        m_nPos = m_nNextLine;
+        m_nScanned = m_nNextLine;
         return TRUE;
     }
 
     // How many lines the file may hold, judged from its first block: exact
-    // when the block holds the whole file, else the block's share of the
-    // file times its lines, a sixteenth more, and at most one line per
+    // when the block holds the whole file or a line that a NUL starts (the
+    // reading ends there, whatever the file's size), else the block's share
+    // of the file times its lines, a sixteenth more, and at most one line per
     // c_nBytesPerGuessedLine bytes of the file.
     size_t GuessLineCount()
     {
@@ -251,9 +233,16 @@ public:
         if (m_nEnd == 0)
             ReadBlock();
         size_t nLines = 0;
-        for (const char *p = m_pBuffer.get(), *pEnd = p + m_nEnd; (p = (const char *)memchr(p, '\n', pEnd - p)) != NULL;
-             p++)
+        const char *p = m_pBuffer.get();
+        const char *pEnd = p + m_nEnd;
+        while (p < pEnd && *p != '\0' && (p = (const char *)memchr(p, '\n', pEnd - p)) != NULL)
+        {
             nLines++;
+            p++;
+        }
+        // Stopped at a line that a NUL starts: no lines lie beyond it.
+        if (p != NULL && p < pEnd)
+            return nLines;
         if (m_bEnd || m_nEnd >= nFileSize)
             return nLines + 1;
         size_t nGuess = (size_t)((double)nLines * ((double)nFileSize / (double)m_nEnd) * 17.0 / 16.0) + 1;
@@ -278,43 +267,63 @@ private:
         return nSize >= 0 ? (size_t)nSize : c_nBlock;
     }
 
-    // Finds the line that starts at m_nPos, reading blocks until its LF or
-    // the end of the file; FALSE when no byte is left.
+    // Finds the line that starts at m_nPos, reading blocks until its LF, a
+    // NUL byte before that LF, or the end of the file; FALSE when no byte is
+    // left or a NUL starts the line (the position then stays on it).
     BOOL FindLine()
     {
-        const char *pLf = NULL;
-        while ((pLf = (const char *)memchr(m_pBuffer.get() + m_nScanned, '\n', m_nEnd - m_nScanned)) == NULL)
+        for (;;)
         {
+            const char *pScan = m_pBuffer.get() + m_nScanned;
+            size_t nScan = m_nEnd - m_nScanned;
+            const char *pLf = (const char *)memchr(pScan, '\n', nScan);
+            size_t nBeforeLf = (pLf != NULL) ? (size_t)(pLf - pScan) : nScan;
+            const char *pNul = m_bNulSeen ? (const char *)memchr(pScan, '\0', nBeforeLf) : NULL;
+            if (pNul != NULL)
+                return CutAtNul(pNul - m_pBuffer.get() - m_nPos);
+            if (pLf != NULL)
+            {
+                size_t nLf = pLf - m_pBuffer.get();
+                m_nLineEnd = (nLf > m_nPos && m_pBuffer[nLf - 1] == '\r') ? nLf - 1 : nLf;
+                m_nNextLine = nLf + 1;
+                return TRUE;
+            }
             m_nScanned = m_nEnd;
             if (!ReadBlock())
                 break;
         }
-        if (pLf == NULL && m_nPos == m_nEnd)
-            return FALSE;
-        if (pLf != NULL)
-        {
-            size_t nLf = pLf - m_pBuffer.get();
-            m_nLineEnd = (nLf > m_nPos && m_pBuffer[nLf - 1] == '\r') ? nLf - 1 : nLf;
-            // In the folded text the LF follows the line's last byte.
-            m_nFoldedEnd = m_nLineEnd + 1;
-            m_nNextLine = nLf + 1;
-        }
-        else
-        {
-            m_nLineEnd = m_nEnd;
-            m_nFoldedEnd = m_nEnd;
-            m_nNextLine = m_nEnd;
-        }
-        m_nCut = m_nPos;
-        m_bInLine = TRUE;
-        return TRUE;
+        m_nLineEnd = m_nEnd;
+        m_nNextLine = m_nEnd;
+        return m_nPos < m_nEnd;
     }
 
-    void EndLine()
+    // The line's first NUL, nBefore bytes after its start, comes before any
+    // LF: the line ends there and the rest of ReadLine's 512-byte chunk that
+    // holds the NUL is lost. Only the bytes up to that chunk's end are read,
+    // and one more (a CR there and a LF after it fold into the chunk's last
+    // byte), never the rest of a zero-filled tail. FALSE for a line that the
+    // NUL starts: the reading of the file ends there.
+    BOOL CutAtNul(size_t nBefore)
     {
-        m_bInLine = FALSE;
-        m_nPos = m_nNextLine;
-        m_nScanned = m_nNextLine;
+        if (nBefore == 0)
+            return FALSE;
+        size_t nChunkEnd = (nBefore / c_nChunk + 1) * c_nChunk;
+        while (m_nEnd - m_nPos <= nChunkEnd && ReadBlock())
+        {
+        }
+        // Before the line's first LF the raw bytes are the folded ones, so the
+        // chunk ends at nChunkEnd unless a LF ends it first.
+        const char *pLine = m_pBuffer.get() + m_nPos;
+        size_t nRead = m_nEnd - m_nPos;
+        size_t nNext = std::min(nChunkEnd, nRead);
+        const char *pLf = (const char *)memchr(pLine + nBefore, '\n', nNext - nBefore);
+        if (pLf != NULL)
+            nNext = pLf - pLine + 1;
+        else if (nNext < nRead && pLine[nNext] == '\n' && pLine[nNext - 1] == '\r')
+            nNext++;
+        m_nLineEnd = m_nPos + nBefore;
+        m_nNextLine = m_nPos + nNext;
+        return TRUE;
     }
 
     // Moves the unread bytes to the front, grows the buffer when they fill
@@ -355,23 +364,19 @@ private:
     size_t m_nFileSize;
     size_t m_nSize = 0;
     std::unique_ptr<char[]> m_pBuffer;
-    // Unread bytes are m_nPos to m_nEnd; no LF lies before m_nScanned.
+    // Unread bytes are m_nPos to m_nEnd; no LF, nor a NUL, lies from m_nPos
+    // to m_nScanned.
     size_t m_nPos = 0;
     size_t m_nEnd = 0;
     size_t m_nScanned = 0;
     BOOL m_bEnd = FALSE;
-    BOOL m_bStopped = FALSE;
     // Whether a NUL or a TAB byte was among the bytes read so far.
     BOOL m_bNulSeen = FALSE;
     BOOL m_bTabSeen = FALSE;
-    // The line being handed out: its bytes end at m_nLineEnd, its folded
-    // text (LF included) at m_nFoldedEnd, the next line starts at
-    // m_nNextLine; m_nCut is where the part still to come starts.
-    BOOL m_bInLine = FALSE;
+    // The line found: its bytes end at m_nLineEnd, the next line starts at
+    // m_nNextLine.
     size_t m_nLineEnd = 0;
-    size_t m_nFoldedEnd = 0;
     size_t m_nNextLine = 0;
-    size_t m_nCut = 0;
 };
 
 } // namespace

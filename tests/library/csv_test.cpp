@@ -429,6 +429,58 @@ TEST_F(CsvFileTest, ReadMakesTheRowsOfReadLines)
         vecFiles.push_back(psz);
     for (unsigned int nSeed = 1; nSeed <= 4; nSeed++)
         vecFiles.push_back(MakeHostileBytes(200000, nSeed, nSeed == 1 ? 0 : 20000));
+    // A NUL before a long tail, with and without a LF far after it: the
+    // line ends with the NUL's chunk, and what follows that chunk is a line
+    // of its own (or ends the file when a NUL starts it).
+    std::string strZeros(200000, '\0');
+    for (const std::string &strHead :
+         {std::string("a,b\r\n"), std::string("a,b"), std::string("a,b\r"), std::string("\x81"),
+          "a,b\r\n" + std::string(700, 'x'), std::string("x\0", 2) + std::string(1000, 'y')})
+    {
+        vecFiles.push_back(strHead + strZeros);
+        vecFiles.push_back(strHead + strZeros + "\r\nz\r\n");
+    }
+    vecFiles.push_back(std::string("a,\0", 3) + std::string(200000, 'y') + "\r\nlast\r\n");
+    // A NUL in a line that spans several chunks and blocks, also right at the
+    // first block's edge, and the same after a NUL in the line's second chunk.
+    std::string strHuge = std::string(300000, 'x');
+    for (int i = 0; i < 300000; i += 97)
+        strHuge[i] = ',';
+    for (size_t nNul : {65535, 65536, 65537, 70000, 131072, 200000, 299999})
+    {
+        std::string str = strHuge;
+        str[nNul] = '\0';
+        vecFiles.push_back(str + "\r\na,b\r\n");
+        vecFiles.push_back("h\n" + str + "\r\na,b\r\n");
+        str[1000] = '\0';
+        vecFiles.push_back("h\r\n" + str + "\na,b");
+    }
+    // The end of the NUL's chunk against its line end: a LF as the chunk's
+    // last byte, a CR LF whose LF lies just after the chunk (the folded LF is
+    // the chunk's last byte), a LF just after the chunk (an empty line
+    // follows), a CR that is data. The NUL is the first or second byte of
+    // the line's first, second or 128th chunk; the 128th ends at the first
+    // block's edge (65536, so a CR LF at its end straddles the edge) or one
+    // byte after it.
+    static const struct
+    {
+        int nInChunk;
+        const char *pszTail;
+    } s_aEnds[] = {{1, "\nz\n"}, {1, "\r\nz\n"}, {0, "\nz\n"},     {0, "\r\nz\n"},
+                   {1, "\rz\n"}, {1, "\r"},      {1, "\r\r\nz\n"}, {2, "\r\nz\n"}};
+    static const struct
+    {
+        int nLineStart;
+        int nChunk;
+    } s_aChunks[] = {{0, 0}, {5, 1}, {0, 127}, {1, 127}};
+    for (const auto &k : s_aChunks)
+        for (int nNulAt : {0, 1})
+            for (const auto &e : s_aEnds)
+            {
+                std::string strBefore = k.nLineStart > 0 ? std::string(k.nLineStart - 1, 'p') + "\n" : "";
+                vecFiles.push_back(strBefore + std::string(k.nChunk * 512 + nNulAt, 'x') + '\0' +
+                                   std::string(511 - nNulAt - e.nInChunk, 'y') + e.pszTail);
+            }
 
     std::string strPath = Path("in.csv");
     for (size_t i = 0; i < vecFiles.size(); i++)
@@ -441,6 +493,46 @@ TEST_F(CsvFileTest, ReadMakesTheRowsOfReadLines)
         std::vector<ROW> vecExpected = ReadRowsThroughLines(file, bExpected);
         EXPECT_EQ(ReadRowsWithRead(file, bResult), vecExpected) << "file " << i;
         EXPECT_EQ(bResult, bExpected) << "file " << i;
+    }
+}
+
+// A crash or a preallocating writer leaves a file's end filled with NUL
+// bytes. The reading of the file ends at the first line that a NUL starts
+// (and a NUL inside a line ends it with its 512-byte chunk), so such a tail
+// must cost neither a buffer that holds its bytes, grown while hunting for a
+// LF, nor rows made ahead for the lines its size seems to promise.
+TEST_F(CsvFileTest, AZeroFilledTailIsNotReadOn)
+{
+    const std::string strZeros(8 << 20, '\0');
+    static const struct
+    {
+        std::string strHead;
+        std::vector<Cols> vecRows;
+    } s_aCases[] = {
+        {"a,b\r\n", {{"a", "b"}}},
+        {"a,b", {{"a", "b"}}}, // the NUL cuts the line, the next chunk starts with one
+        {"a,b\r\n" + std::string(1000, 'x'), {{"a", "b"}, {std::string(1000, 'x')}}},
+        {Repeat("1,2\r\n", 500), std::vector<Cols>(500, Cols{"1", "2"})},
+    };
+    std::string strPath = Path("in.csv");
+    for (const auto &c : s_aCases)
+    {
+        WriteBytes(strPath, c.strHead + strZeros);
+        CCsvFile file;
+        file.SetFileName(strPath.c_str());
+        long long llPeak = 0;
+        BOOL bResult = FALSE;
+        {
+            CAllocMeter meter;
+            bResult = file.Read();
+            llPeak = meter.GetPeak();
+        }
+        std::vector<Cols> vecRows;
+        for (int i = 0; i < file.GetCount(); i++)
+            vecRows.push_back(Columns(file.GetAt(i)));
+        EXPECT_TRUE(bResult) << c.strHead.size() << "-byte head";
+        EXPECT_EQ(vecRows, c.vecRows) << c.strHead.size() << "-byte head";
+        EXPECT_LE(llPeak, 1LL << 20) << c.strHead.size() << "-byte head";
     }
 }
 
