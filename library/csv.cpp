@@ -22,6 +22,9 @@ const int c_nFixedSpans = 32;
 // guessing at most one per 32 bytes of a file keeps a wrong guess within a
 // few bytes per byte of the file.
 const size_t c_nBytesPerGuessedLine = 32;
+// Nor are more rows made than 4 per line known: a file's size may promise
+// far more lines than it holds (a zero-filled tail ends the reading).
+const size_t c_nRowsPerKnownLine = 4;
 
 // Where one column lies in the stored line. Each of nQuotes doubled quotes
 // inside stands for one quote, so the column holds nLength - nQuotes bytes.
@@ -222,11 +225,11 @@ public:
         return TRUE;
     }
 
-    // How many lines the file may hold, judged from its first block: exact
-    // when the block holds the whole file or a line that a NUL starts (the
-    // reading ends there, whatever the file's size), else the block's share
-    // of the file times its lines, a sixteenth more, and at most one line per
-    // c_nBytesPerGuessedLine bytes of the file.
+    // How many rows to make, judged from the first block: exact when the
+    // block holds the whole file or a line that a NUL starts (the reading
+    // ends there, whatever the file's size), else what its lines promise for
+    // the file, at most one line per c_nBytesPerGuessedLine bytes, as Aim
+    // makes it from the block's lines.
     size_t GuessLineCount()
     {
         size_t nFileSize = m_nFileSize;
@@ -245,8 +248,15 @@ public:
             return nLines;
         if (m_bEnd || m_nEnd >= nFileSize)
             return nLines + 1;
-        size_t nGuess = (size_t)((double)nLines * ((double)nFileSize / (double)m_nEnd) * 17.0 / 16.0) + 1;
-        return std::min(nGuess, nFileSize / c_nBytesPerGuessedLine + 1);
+        return Aim(std::min(Extrapolate(nLines, m_nEnd), nFileSize / c_nBytesPerGuessedLine + 1), nLines);
+    }
+
+    // How many rows to make once the nLines lines handed out have used up
+    // the rows made: what the bytes read so far promise for the file, as Aim
+    // makes it from those lines.
+    size_t GuessMoreLines(size_t nLines) const
+    {
+        return Aim(Extrapolate(nLines, m_nDone + m_nPos), nLines);
     }
 
     // FALSE when no line handed out so far can hold a TAB.
@@ -256,6 +266,27 @@ public:
     }
 
 private:
+    // The lines of the whole file when nLines lines took its first nBytes
+    // bytes: their share of the file times their count, a sixteenth more.
+    size_t Extrapolate(size_t nLines, size_t nBytes) const
+    {
+        return (size_t)((double)nLines * ((double)m_nFileSize / (double)nBytes) * 17.0 / 16.0) + 1;
+    }
+
+    // The rows to make for a guess of the file's lines when nLines are
+    // known: the guess divided by c_nRowsPerKnownLine until it makes no more
+    // rows than that per known line, and at least one row more. The row array
+    // then grows by that factor and its last growth lands on the guess, so
+    // the rows moved on the way are about a third of the file's. Doubling up
+    // from the first block's lines would move as many as the file holds, each
+    // time into fresh memory: a tenth of a large file's reading time.
+    static size_t Aim(size_t nGuess, size_t nLines)
+    {
+        while (nGuess > nLines * c_nRowsPerKnownLine)
+            nGuess /= c_nRowsPerKnownLine;
+        return std::max(nGuess, nLines + 1);
+    }
+
     // The size only chooses the first block and guesses the lines; the
     // reading goes to the end of the file whatever it is.
     static size_t FileSize(FILE *tpFile)
@@ -343,6 +374,7 @@ private:
         else if (m_nPos > 0)
             memmove(m_pBuffer.get(), m_pBuffer.get() + m_nPos, nUnread);
         m_nScanned -= m_nPos;
+        m_nDone += m_nPos;
         m_nPos = 0;
         m_nEnd = nUnread;
         size_t nRead = fread(m_pBuffer.get() + m_nEnd, 1, m_nSize - m_nEnd, m_pFile.get());
@@ -365,7 +397,8 @@ private:
     size_t m_nSize = 0;
     std::unique_ptr<char[]> m_pBuffer;
     // Unread bytes are m_nPos to m_nEnd; no LF, nor a NUL, lies from m_nPos
-    // to m_nScanned.
+    // to m_nScanned. m_nDone bytes of the file lie before the buffer.
+    size_t m_nDone = 0;
     size_t m_nPos = 0;
     size_t m_nEnd = 0;
     size_t m_nScanned = 0;
@@ -779,8 +812,9 @@ BOOL CCsvFile::Read()
     if (fopen_s(&tpFile, m_strFileName, "rb") != 0 || tpFile == NULL)
         return FALSE;
     CCsvBlockReader reader(tpFile);
-    // Making the rows ahead spares a large file the doubling of its row
-    // array, each time a move of every row into fresh memory.
+    // Making the rows ahead spares a large file most growths of its row
+    // array, each a move of every row into fresh memory; the reader never
+    // guesses far beyond the lines it has seen.
     m_arCsv.SetSize((INT_PTR)reader.GuessLineCount());
     INT_PTR nRows = 0;
     char *pLine = NULL;
@@ -791,7 +825,7 @@ BOOL CCsvFile::Read()
         if (reader.MayHoldTab())
             nLength = RemoveTabs(pLine, nLength);
         if (nRows == m_arCsv.GetSize())
-            m_arCsv.SetSize(nRows + 1);
+            m_arCsv.SetSize((INT_PTR)reader.GuessMoreLines(nRows + 1));
         m_arCsv[nRows++].SetLineText(pLine, nLength);
     }
     m_arCsv.SetSize(nRows);

@@ -536,6 +536,43 @@ TEST_F(CsvFileTest, AZeroFilledTailIsNotReadOn)
     }
 }
 
+// Before a zero-filled tail lies a head of more than one block of lines. The
+// rows made ahead must follow the lines read, not the file's size: the tail
+// may cost at most what the head alone costs once more. In the first head
+// the first block is all short lines (guessed from it and the file's size,
+// the tail once made a row per 32 of its bytes); in the second the rows made
+// run out while the head is read, and the next ones are guessed again.
+TEST_F(CsvFileTest, RowsMadeAheadOfAZeroFilledTailFollowTheLinesRead)
+{
+    const std::string strZeros(8 << 20, '\0');
+    const std::string strLine = "2023/03/22 15:00:00.000,1,7,3,0,\"SN00000001,A\",0.001000,-0.500000\r\n";
+    std::string strPath = Path("in.csv");
+    for (const std::string &strHead : {Repeat("1,2\r\n", 20000), Repeat(strLine, 3000)})
+    {
+        long long allPeak[2] = {0, 0};
+        for (int i = 0; i < 2; i++)
+        {
+            WriteBytes(strPath, i == 0 ? strHead : strHead + strZeros);
+            CCsvFile file;
+            file.SetFileName(strPath.c_str());
+            BOOL bExpected = FALSE;
+            std::vector<ROW> vecExpected = ReadRowsThroughLines(file, bExpected);
+            BOOL bResult = FALSE;
+            {
+                CAllocMeter meter;
+                bResult = file.Read();
+                allPeak[i] = meter.GetPeak();
+            }
+            std::vector<ROW> vecRows;
+            for (int j = 0; j < file.GetCount(); j++)
+                vecRows.push_back(MakeRow(file.GetAt(j)));
+            EXPECT_TRUE(bResult);
+            EXPECT_EQ(vecRows, vecExpected) << strHead.size() << "-byte head, tail " << i;
+        }
+        EXPECT_LE(allPeak[1], 2 * allPeak[0]) << strHead.size() << "-byte head";
+    }
+}
+
 namespace
 {
 
