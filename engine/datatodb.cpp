@@ -236,8 +236,10 @@ void CDataToDB::StoreRemaining()
         if (pQue != NULL && pQue->GetCount() > nPasses)
             nPasses = pQue->GetCount();
     }
-    for (UINT i = 0; i < nPasses && StoreRemainingPass(abHeld); i++)
+    for (UINT i = 0; i < nPasses; i++)
     {
+        if (!StoreRemainingPass(abHeld))
+            break;
     }
     int nLeft = DiscardRemaining();
     if (nLeft > 0)
